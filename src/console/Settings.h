@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The settings file Printer.ini (paths::SettingsFile()). Every call opens, reads or writes and
+// closes the file; nothing is cached, so dialogs always see what other dialogs stored.
+// A missing or unreadable file or key gives the default. Writes replace the file atomically and
+// report failure by returning false; callers may ignore it.
+namespace quorlin {
+
+int ReadSettingInt(std::string_view section, std::string_view key, int defaultValue);
+
+// At most kSettingTextMax characters (Unicode code points) of the stored text.
+std::string ReadSettingText(std::string_view section, std::string_view key, std::string_view defaultText);
+inline constexpr std::size_t kSettingTextMax = 127;
+
+bool WriteSettingText(std::string_view section, std::string_view key, std::string_view text);
+bool WriteSettingInt(std::string_view section, std::string_view key, int value);
+
+// Writes "a.b.c.d" (most significant byte first) under key in the section "NET".
+bool WriteSettingAddress(std::string_view key, std::uint32_t address);
+
+// The profile-call reading of an integer value: leading blanks, an optional sign and decimal
+// digits; anything after the digits is ignored, no digits at all read as 0, and values beyond
+// the int range are clamped.
+int ParseProfileInt(std::string_view text);
+
+// Whole-file helpers, shared with tests.
+std::string ReadFileBytes(const std::filesystem::path& path, bool* ok = nullptr);
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+} // namespace quorlin
