@@ -5,9 +5,7 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace quorlin::logger {
 namespace {
@@ -26,14 +24,15 @@ LogService& Service()
     return service;
 }
 
-// Lets the queue empty so that the END banner cannot overtake a record still being written.
-void WaitForQueue(spdlog::details::thread_pool& pool)
+// The banners bypass the queue: with two writer threads a queued record may be overtaken, and
+// BEGIN must be the first line of a run and END the last.
+void WriteBanner(const std::vector<spdlog::sink_ptr>& sinks, const char* banner)
 {
-    using namespace std::chrono;
-    const auto deadline = steady_clock::now() + seconds(1);
-    while (pool.queue_size() > 0 && steady_clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(1));
-    std::this_thread::sleep_for(milliseconds(2));
+    const spdlog::details::log_msg msg(spdlog::source_loc{}, "", spdlog::level::info, banner);
+    for (const auto& sink : sinks) {
+        sink->log(msg);
+        sink->flush();
+    }
 }
 
 } // namespace
@@ -58,7 +57,7 @@ void Start(const std::filesystem::path& file, bool console, std::vector<spdlog::
     } catch (const std::exception&) {
         return; // no log: the tool does not depend on it
     }
-    logger->info(kBeginBanner);
+    WriteBanner(logger->sinks(), kBeginBanner);
     std::lock_guard lock(Service().mutex);
     Service().pool = std::move(pool);
     Service().logger = std::move(logger);
@@ -75,11 +74,10 @@ void Shutdown()
     }
     if (!logger)
         return;
-    WaitForQueue(*pool);
-    logger->info(kEndBanner);
-    logger->flush();
+    const std::vector<spdlog::sink_ptr> sinks = logger->sinks();
     logger.reset();
-    pool.reset(); // drains the queue and joins the writer threads
+    pool.reset(); // writes what is queued, then joins the writer threads
+    WriteBanner(sinks, kEndBanner);
 }
 
 std::shared_ptr<spdlog::logger> Current()

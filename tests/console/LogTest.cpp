@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 namespace quorlin {
 namespace {
@@ -32,10 +33,14 @@ TEST(LogTest, CreatesFolderAndFramesTheRunWithBanners)
     const auto lines = Lines(test::ReadFile(file));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_NE(lines.front().find("[info] -----------------------[ BEGIN ]-------------------"), std::string::npos);
-    EXPECT_NE(lines[1].find("[warning] [LogTest.cpp:"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[1].find("] answer 42"), std::string::npos);
-    EXPECT_NE(lines[2].find("[error] [LogTest.cpp:"), std::string::npos) << lines[2];
-    EXPECT_NE(lines[2].find("udp error: bad 7"), std::string::npos);
+    // Two writer threads may swap neighbouring records.
+    std::vector<std::string> middle{lines[1], lines[2]};
+    if (middle[0].find("[error]") == std::string::npos)
+        std::swap(middle[0], middle[1]);
+    EXPECT_NE(middle[0].find("[error] [LogTest.cpp:"), std::string::npos) << middle[0];
+    EXPECT_NE(middle[0].find("udp error: bad 7"), std::string::npos);
+    EXPECT_NE(middle[1].find("[warning] [LogTest.cpp:"), std::string::npos) << middle[1];
+    EXPECT_NE(middle[1].find("] answer 42"), std::string::npos);
     EXPECT_NE(lines.back().find("[info] -----------------------[ END ]-------------------"), std::string::npos);
     // Banners carry no source location.
     EXPECT_EQ(lines.front().find(".cpp:"), std::string::npos);

@@ -10,6 +10,7 @@ namespace quorlin::test {
 
 // A log sink that keeps every record so a test can check level, text and source function.
 struct LogRecord {
+    spdlog::log_clock::time_point time;
     spdlog::level::level_enum level;
     std::string message;
     std::string function; // empty when the record has no source location
@@ -18,6 +19,7 @@ struct LogRecord {
 
 class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
 public:
+    // In the order they were made: two writer threads may deliver them out of order.
     std::vector<LogRecord> records();
     // Records other than the BEGIN and END banners.
     std::vector<LogRecord> recordsWithoutBanners();
