@@ -9,10 +9,10 @@ packages=(
   # core libraries
   libspdlog-dev libfmt-dev nlohmann-json3-dev libsimpleini-dev libudev-dev libnl-3-dev libnl-route-3-dev
   libqrencode-dev libzint-dev libgif-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libopenjp2-7-dev
-  libmng-dev zlib1g-dev libsecret-1-dev
+  libmng-dev zlib1g-dev libsecret-1-dev libunistring-dev
   # GUI
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev libxkbcommon-dev
-  qt6-l10n-tools
+  qt6-l10n-tools fonts-wqy-microhei
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine imagemagick xvfb xauth iproute2 iputils-ping
   cups cups-client cups-bsd printer-driver-cups-pdf util-linux socat python3
