@@ -1,0 +1,45 @@
+#pragma once
+
+#include "link/UniqueFd.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+// Blocking-with-deadline I/O on the link's device nodes. Every descriptor the link opens is
+// non-blocking; waits happen in poll() so that no read or write can hang the caller for ever.
+namespace quorlin::link {
+
+using Millis = std::chrono::milliseconds;
+
+// A total time limit that never applies, for writes bounded only by their stall limit.
+inline constexpr Millis kNoTotalLimit = std::chrono::hours(24 * 7);
+
+// QUORLIN_DEV_ROOT, or /dev. Port names such as LPT1 and COM3 resolve below it.
+std::filesystem::path DeviceRoot();
+
+// Maps a port name to a device node: "<prefix>n" becomes <root>/<node>(n-1) (LPT1 -> lp0,
+// COM1 -> ttyS0), an absolute path stays as given, any other name is looked up under the root.
+std::filesystem::path ResolvePortName(std::string_view name, std::string_view prefix, std::string_view node);
+
+// Opens a device node non-blocking and close-on-exec and holds it exclusively, so that a second
+// opener (this tool or another) fails as long as the first keeps it. Invalid on any failure.
+UniqueFd OpenExclusive(const std::filesystem::path& path, int accessMode);
+
+// Writes the whole block. Fails when `total` passes before the last byte is accepted, or when the
+// device accepts nothing for `stall`. An empty block succeeds without touching the device.
+bool WriteBlock(int fd, const std::uint8_t* data, std::size_t length, Millis total, Millis stall);
+
+// Reads until `capacity` bytes arrived or `timeout` passed; the count read, or -1 when the device
+// reports an error or has gone away.
+long ReadWithin(int fd, std::uint8_t* buffer, std::size_t capacity, Millis timeout);
+
+// The line's read time-out: 20 ms per byte asked for plus 20 ms.
+Millis ReadTimeoutFor(std::size_t capacity);
+
+// Discards input and output still queued in the driver; devices that are not terminals ignore it.
+void Purge(int fd);
+
+} // namespace quorlin::link

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "link/UniqueFd.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The parallel port channel: LPTn names (LPT1 is /dev/lp0) or a device path.
+namespace quorlin::link {
+
+// Opens the port for reading and writing, held exclusively. Invalid when it cannot be opened.
+UniqueFd OpenParallel(std::string_view name);
+
+// Discards pending data, then writes the block within 1 ms per byte plus 2000 ms.
+bool WriteParallel(int fd, const std::uint8_t* data, std::size_t length);
+
+} // namespace quorlin::link

@@ -1,0 +1,138 @@
+#include "link/SerialPort.h"
+
+#include "link/DeviceIo.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+
+namespace quorlin::link {
+namespace {
+
+constexpr cc_t kXon = 0x11;
+constexpr cc_t kXoff = 0x13;
+
+tcflag_t CharacterSize(int dataBits)
+{
+    switch (dataBits) {
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    case 8:
+        return CS8;
+    default:
+        return CS5;
+    }
+}
+
+tcflag_t ParityFlags(int parity)
+{
+    switch (parity) {
+    case 1:
+        return PARENB | PARODD;
+    case 2:
+        return PARENB;
+    case 3:
+        return PARENB | PARODD | CMSPAR; // mark
+    case 4:
+        return PARENB | CMSPAR; // space
+    default:
+        return 0;
+    }
+}
+
+// Raw transfer: no echo, no translation, no parity checking, no software flow; reads are
+// driven by poll(), so VMIN and VTIME stay 0.
+void SetLine(int fd, const SerialFraming& framing)
+{
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return;
+    t.c_iflag = 0;
+    t.c_oflag = 0;
+    t.c_lflag = 0;
+    t.c_cflag = (t.c_cflag & CBAUD) | CREAD | CLOCAL | CharacterSize(framing.dataBits) | ParityFlags(framing.parity);
+    if (framing.stopBits != 0)
+        t.c_cflag |= CSTOPB;
+    if (framing.hardwareFlow)
+        t.c_cflag |= CRTSCTS;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    t.c_cc[VSTART] = 0;
+    t.c_cc[VSTOP] = 0;
+    ::tcsetattr(fd, TCSANOW, &t);
+    SetSerialSpeed(fd, framing.baud);
+
+    int dtr = TIOCM_DTR;
+    int rts = TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIS, &dtr);
+    ::ioctl(fd, TIOCMBIC, &rts);
+}
+
+// Longest time the line may accept nothing: a full 4 KiB driver buffer draining at this speed
+// (11 bit times per character covers start, parity and stop bits) plus two seconds.
+Millis StallLimit(int baud)
+{
+    const long long rate = baud > 0 ? baud : 9600;
+    return Millis(2000 + 4096LL * 11 * 1000 / rate);
+}
+
+// Waits until the driver has sent everything, so that the purge before the next block cannot
+// cut this one short.
+bool Drain(int fd, Millis stall)
+{
+    using Clock = std::chrono::steady_clock;
+    int last = -1;
+    auto stallEnd = Clock::now() + stall;
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            return true;
+        if (queued != last) {
+            last = queued;
+            stallEnd = Clock::now() + stall;
+        } else if (Clock::now() >= stallEnd) {
+            return false;
+        }
+        std::this_thread::sleep_for(Millis(5));
+    }
+}
+
+} // namespace
+
+UniqueFd OpenSerial(std::string_view name, const SerialFraming& framing)
+{
+    UniqueFd fd = OpenExclusive(ResolvePortName(name, "COM", "ttyS"), O_RDWR);
+    if (fd.valid())
+        SetLine(fd.get(), framing);
+    return fd;
+}
+
+bool ApplySerialFlow(int fd, FlowEntry entry)
+{
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return false;
+    const bool software = entry == FlowEntry::XonXoff || entry == FlowEntry::RtsXonXoff;
+    if (software)
+        t.c_iflag |= IXON | IXOFF;
+    else
+        t.c_iflag &= ~(IXON | IXOFF);
+    t.c_cc[VSTART] = kXon;
+    t.c_cc[VSTOP] = kXoff;
+    int rts = TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIS, &rts);
+    return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+bool WriteSerial(int fd, const std::uint8_t* data, std::size_t length, int baud)
+{
+    Purge(fd);
+    const Millis stall = StallLimit(baud);
+    return WriteBlock(fd, data, length, kNoTotalLimit, stall) && Drain(fd, stall);
+}
+
+} // namespace quorlin::link

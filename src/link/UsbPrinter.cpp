@@ -1,0 +1,146 @@
+#include "link/UsbPrinter.h"
+
+#include "link/DeviceIo.h"
+#include "link/PrinterLink.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <libudev.h>
+#include <string>
+
+namespace quorlin {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPrinterInterfaceClass = "07";
+
+fs::path SysfsRoot()
+{
+    const char* root = std::getenv("QUORLIN_SYSFS_ROOT");
+    return root && *root ? fs::path(root) : fs::path("/sys");
+}
+
+std::string FirstLine(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The node named by the uevent's DEVNAME (usb/lp0), below the device root.
+fs::path DeviceNode(const fs::path& classEntry)
+{
+    std::ifstream in(classEntry / "uevent");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("DEVNAME="))
+            return link::DeviceRoot() / line.substr(8);
+    return link::DeviceRoot() / "usb" / classEntry.filename();
+}
+
+// lp2 before lp10: names compared by their text, then by the number that ends them.
+bool SystemOrder(const fs::path& a, const fs::path& b)
+{
+    const auto split = [](const std::string& name) {
+        const auto digits = name.find_last_not_of("0123456789") + 1;
+        const std::string number = name.substr(digits);
+        return std::pair(name.substr(0, digits), number.empty() ? -1L : std::atol(number.c_str()));
+    };
+    return split(a.filename().string()) < split(b.filename().string());
+}
+
+} // namespace
+
+bool IsUsbPrinterName(const std::string& name)
+{
+    return name.size() > 2 && name.starts_with("lp") &&
+           name.find_first_not_of("0123456789", 2) == std::string::npos;
+}
+
+std::vector<fs::path> ListUsbPrinters()
+{
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(SysfsRoot() / "class/usbmisc", ec))
+        if (FirstLine(entry.path() / "device/bInterfaceClass") == kPrinterInterfaceClass)
+            entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end(), SystemOrder);
+    if (entries.size() > kUsbSearchLimit)
+        entries.resize(kUsbSearchLimit);
+
+    std::vector<fs::path> nodes;
+    for (const auto& entry : entries) {
+        fs::path node = DeviceNode(entry);
+        if (fs::exists(node, ec))
+            nodes.push_back(std::move(node));
+    }
+    return nodes;
+}
+
+link::UniqueFd FindUsbPrinter(UsbAccess access)
+{
+    const auto printers = ListUsbPrinters();
+    if (printers.empty())
+        return {};
+    return link::OpenExclusive(printers.front(), access == UsbAccess::Write ? O_RDWR : O_RDONLY);
+}
+
+namespace {
+
+struct UdevUnref {
+    void operator()(udev* u) const { udev_unref(u); }
+};
+struct MonitorUnref {
+    void operator()(udev_monitor* m) const { udev_monitor_unref(m); }
+};
+struct DeviceUnref {
+    void operator()(udev_device* d) const { udev_device_unref(d); }
+};
+
+class UdevUsbMonitor final : public UsbMonitor {
+public:
+    UdevUsbMonitor(std::unique_ptr<udev, UdevUnref> u, std::unique_ptr<udev_monitor, MonitorUnref> m)
+        : m_udev(std::move(u)), m_monitor(std::move(m))
+    {
+    }
+
+    int Fd() const override { return udev_monitor_get_fd(m_monitor.get()); }
+
+    void ProcessPending() override
+    {
+        while (std::unique_ptr<udev_device, DeviceUnref> device{udev_monitor_receive_device(m_monitor.get())}) {
+            const char* name = udev_device_get_sysname(device.get());
+            const char* action = udev_device_get_action(device.get());
+            if (!name || !action || !IsUsbPrinterName(name))
+                continue;
+            const std::string_view what(action);
+            if (what == "add")
+                UsbPrinterArrived();
+            else if (what == "remove")
+                UsbPrinterRemoved();
+        }
+    }
+
+private:
+    std::unique_ptr<udev, UdevUnref> m_udev;
+    std::unique_ptr<udev_monitor, MonitorUnref> m_monitor;
+};
+
+} // namespace
+
+std::unique_ptr<UsbMonitor> RegisterUsbNotifications()
+{
+    std::unique_ptr<udev, UdevUnref> u(udev_new());
+    if (!u)
+        return nullptr;
+    std::unique_ptr<udev_monitor, MonitorUnref> m(udev_monitor_new_from_netlink(u.get(), "udev"));
+    if (!m || udev_monitor_filter_add_match_subsystem_devtype(m.get(), "usbmisc", nullptr) < 0 ||
+        udev_monitor_enable_receiving(m.get()) < 0)
+        return nullptr;
+    return std::make_unique<UdevUsbMonitor>(std::move(u), std::move(m));
+}
+
+} // namespace quorlin

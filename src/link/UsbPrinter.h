@@ -1,0 +1,47 @@
+#pragma once
+
+#include "link/UniqueFd.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+// USB printer-class devices through the kernel's usblp driver: each printer-class interface
+// (interface class 07) appears in the sysfs class "usbmisc" with a node /dev/usb/lpN.
+// The roots are QUORLIN_SYSFS_ROOT (default /sys) and QUORLIN_DEV_ROOT (default /dev), so that
+// tests can present a fake device.
+namespace quorlin {
+
+enum class UsbAccess { Write, Read };
+
+// At most this many printer-class interfaces are examined per search.
+inline constexpr std::size_t kUsbSearchLimit = 20;
+
+// Device nodes of the present printer-class interfaces, in the system's order (lp0, lp1, ...
+// lp10), at most kUsbSearchLimit of them. Interfaces whose node does not exist are left out.
+std::vector<std::filesystem::path> ListUsbPrinters();
+
+// Opens the first present printer-class device, held exclusively. A device that cannot be
+// opened (held by another program) gives the invalid handle; later devices are not tried.
+// Write access opens for reading too, because usblp allows one open per device and the reply
+// reader shares it (OpenUsbReader).
+link::UniqueFd FindUsbPrinter(UsbAccess access);
+
+// Arrival and removal of printer-class devices, from the udev monitor. Qt-free: the owner
+// watches Fd() for input (a QSocketNotifier in the window) and calls ProcessPending(), which
+// runs UsbPrinterArrived / UsbPrinterRemoved of the link for each event.
+class UsbMonitor {
+public:
+    virtual ~UsbMonitor() = default;
+    virtual int Fd() const = 0;
+    virtual void ProcessPending() = 0;
+};
+
+// The monitor, or null when udev cannot be reached (the tool then runs without hot-plug
+// reports).
+std::unique_ptr<UsbMonitor> RegisterUsbNotifications();
+
+// True for a usbmisc device name of a printer ("lp0"); other usbmisc devices (hiddev) are not.
+bool IsUsbPrinterName(const std::string& name);
+
+} // namespace quorlin
