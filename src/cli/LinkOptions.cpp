@@ -52,8 +52,7 @@ bool ParseValue(std::string_view option, std::string_view value, LinkOptions& o,
         error = o.baud && ValidBaud(*o.baud) ? "" : what + "expected one of the serial speeds";
     } else if (option == "--timeout") {
         o.timeoutSeconds = ParseInt(value);
-        error = o.timeoutSeconds && *o.timeoutSeconds >= 1 && *o.timeoutSeconds <= 30 ? ""
-                                                                                       : what + "expected 1 to 30";
+        error = o.timeoutSeconds && *o.timeoutSeconds >= 1 && *o.timeoutSeconds <= 30 ? "" : what + "expected 1 to 30";
     } else {
         o.output = std::filesystem::path(value);
         error = value.empty() ? what + "expected a file name" : "";
@@ -65,8 +64,8 @@ bool ParseValue(std::string_view option, std::string_view value, LinkOptions& o,
 
 OptionResult TakeLinkOption(const Args& args, std::size_t& i, LinkOptions& options, std::string& error)
 {
-    static constexpr std::array<std::string_view, 6> kOptions{"--port",    "--device",  "--address",
-                                                              "--baud",    "--timeout", "--output"};
+    static constexpr std::array<std::string_view, 6> kOptions{"--port", "--device",  "--address",
+                                                              "--baud", "--timeout", "--output"};
     std::string_view option = args[i];
     std::optional<std::string_view> value;
     if (const auto eq = option.find('='); option.starts_with("--") && eq != std::string_view::npos) {

@@ -198,9 +198,8 @@ int ReadSerial(PrinterLink& l, std::uint8_t* buffer, std::size_t capacity)
 
 int ReadUsb(PrinterLink& l, std::uint8_t* buffer, std::size_t capacity)
 {
-    const long n = l.usbRead.valid()
-                       ? link::ReadWithin(l.usbRead.get(), buffer, capacity, link::ReadTimeoutFor(capacity))
-                       : -1;
+    const long n =
+        l.usbRead.valid() ? link::ReadWithin(l.usbRead.get(), buffer, capacity, link::ReadTimeoutFor(capacity)) : -1;
     if (n < 0) {
         l.usbRead.reset();
         l.usbWrite.reset();

@@ -41,7 +41,7 @@ struct PrinterLink {
     std::string parallelName = "LPT1"; // LPTn or a device path, shown as given in reports
     std::string serialName = "COM1";   // COMn, a device name under /dev or a device path
     SerialFraming framing;
-    Ipv4Target printerAddress; // port 9100
+    Ipv4Target printerAddress;                                         // port 9100
     std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout; // 1 to 30 s
     // When set, OpenPort takes the printer address from it before each network connection
     // (the main window's printer-address field); nullopt keeps the current address.

@@ -12,9 +12,9 @@ namespace quorlin {
 
 struct SerialFraming {
     int baud = 9600;
-    int dataBits = 8;  // 4 to 8; Linux has no 4-bit characters, 4 gives 5
-    int parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
-    int stopBits = 0;  // 0 one, 1 one and a half (two on Linux), 2 two
+    int dataBits = 8;          // 4 to 8; Linux has no 4-bit characters, 4 gives 5
+    int parity = 0;            // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    int stopBits = 0;          // 0 one, 1 one and a half (two on Linux), 2 two
     bool hardwareFlow = false; // CTS output flow control (CRTSCTS)
 };
 

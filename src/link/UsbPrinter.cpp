@@ -56,8 +56,7 @@ bool SystemOrder(const fs::path& a, const fs::path& b)
 
 bool IsUsbPrinterName(const std::string& name)
 {
-    return name.size() > 2 && name.starts_with("lp") &&
-           name.find_first_not_of("0123456789", 2) == std::string::npos;
+    return name.size() > 2 && name.starts_with("lp") && name.find_first_not_of("0123456789", 2) == std::string::npos;
 }
 
 std::vector<fs::path> ListUsbPrinters()
