@@ -44,8 +44,8 @@ tcflag_t ParityFlags(int parity)
     }
 }
 
-// Raw transfer: no echo, no translation, no parity checking, no software flow; reads are
-// driven by poll(), so VMIN and VTIME stay 0.
+// Raw transfer: no echo, no translation, no parity checking, no software flow. VMIN 1 makes an
+// empty non-blocking read say EAGAIN rather than 0, which would look like a vanished line.
 void SetLine(int fd, const SerialFraming& framing)
 {
     termios t{};
@@ -54,12 +54,8 @@ void SetLine(int fd, const SerialFraming& framing)
     t.c_iflag = 0;
     t.c_oflag = 0;
     t.c_lflag = 0;
-    t.c_cflag = (t.c_cflag & CBAUD) | CREAD | CLOCAL | CharacterSize(framing.dataBits) | ParityFlags(framing.parity);
-    if (framing.stopBits != 0)
-        t.c_cflag |= CSTOPB;
-    if (framing.hardwareFlow)
-        t.c_cflag |= CRTSCTS;
-    t.c_cc[VMIN] = 0;
+    t.c_cflag = (t.c_cflag & CBAUD) | FramingFlags(framing);
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     t.c_cc[VSTART] = 0;
     t.c_cc[VSTOP] = 0;
@@ -102,6 +98,16 @@ bool Drain(int fd, Millis stall)
 }
 
 } // namespace
+
+unsigned FramingFlags(const SerialFraming& framing)
+{
+    tcflag_t flags = CREAD | CLOCAL | CharacterSize(framing.dataBits) | ParityFlags(framing.parity);
+    if (framing.stopBits != 0)
+        flags |= CSTOPB;
+    if (framing.hardwareFlow)
+        flags |= CRTSCTS;
+    return flags;
+}
 
 UniqueFd OpenSerial(std::string_view name, const SerialFraming& framing)
 {

@@ -29,6 +29,10 @@ namespace quorlin::link {
 // DTR on, RTS off, XON/XOFF off. Invalid when the open fails; a failing line setting is ignored.
 UniqueFd OpenSerial(std::string_view name, const SerialFraming& framing);
 
+// The termios control flags (c_cflag, speed bits aside) for the framing: receiver on, modem
+// lines ignored, character size, parity, stop bits, CTS flow.
+unsigned FramingFlags(const SerialFraming& framing);
+
 // Changes the speed of an open line and keeps every other setting. 128000 and other speeds
 // without a Bnnn constant go through termios2.
 bool SetSerialSpeed(int fd, int baud);
