@@ -1,7 +1,8 @@
 #include "cli/LinkOptions.h"
 
-#include "console/Settings.h"
+#include "console/MainSettings.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -86,35 +87,30 @@ OptionResult TakeLinkOption(const Args& args, std::size_t& i, LinkOptions& optio
 
 bool ConfigureLink(const LinkOptions& o, std::string& error)
 {
-    const int stored = ReadSettingInt("Printer Set", "Port Select", static_cast<int>(PortKind::NET));
-    if (!o.port && (stored < 0 || stored > 3)) {
-        error = "Printer.ini: Port Select " + std::to_string(stored) + " is no port kind; use --port";
+    const MainSettings stored = LoadMainSettings();
+    if (!o.port && (stored.portSelect < 0 || stored.portSelect > 3)) {
+        error = "Printer.ini: Port Select " + std::to_string(stored.portSelect) + " is no port kind; use --port";
         return false;
     }
-    const PortKind kind = o.port.value_or(static_cast<PortKind>(stored));
+    const PortKind kind = o.port.value_or(static_cast<PortKind>(stored.portSelect));
     if (o.device && kind != PortKind::LPT && kind != PortKind::COM) {
         error = "--device names a parallel or serial port; this port kind takes none";
         return false;
     }
-    std::optional<std::uint32_t> address = o.address;
-    if (!address) {
-        const std::string text = ReadSettingText("Printer Address", "IP", "192.168.123.100");
-        address = ParseIpv4(text);
-        if (!address && kind == PortKind::NET && !o.output) {
-            error = "Printer.ini: printer address '" + text + "' is no IPv4 address; use --address";
-            return false;
-        }
+    const std::optional<std::uint32_t> address = o.address ? o.address : ParseIpv4(stored.printerAddress);
+    if (!address && kind == PortKind::NET && !o.output) {
+        error = "Printer.ini: printer address '" + stored.printerAddress + "' is no IPv4 address; use --address";
+        return false;
     }
-    const int baud = o.baud.value_or(ReadSettingInt("Printer Set", "BaudRate Select", 9600));
 
     const auto lock = LockLink();
     PrinterLink& l = Link();
     l.kind = kind;
-    l.parallelName = ReadSettingText("Port Name", "Lpt Name", "LPT1");
-    l.serialName = ReadSettingText("Port Name", "Com Name", "COM1");
+    l.parallelName = stored.lptName;
+    l.serialName = stored.comName;
     if (o.device)
         (kind == PortKind::LPT ? l.parallelName : l.serialName) = *o.device;
-    l.framing.baud = baud;
+    l.framing.baud = o.baud.value_or(stored.baudRate);
     l.printerAddress.address = address.value_or(0);
     l.connectTimeout = std::chrono::seconds(o.timeoutSeconds.value_or(1));
     l.outputFile = o.output.value_or(std::filesystem::path());
