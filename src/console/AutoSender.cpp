@@ -23,14 +23,18 @@ AutoSender::AutoSender(AutoSendHooks hooks) : m_hooks(std::move(hooks)) {}
 
 AutoSender::~AutoSender()
 {
+    Shutdown();
+}
+
+void AutoSender::Shutdown()
+{
     Stop();
     Join();
 }
 
 void AutoSender::Start(std::string block, std::chrono::milliseconds period)
 {
-    Stop();
-    Join();
+    Shutdown();
     {
         std::lock_guard lock(m_mutex);
         m_running = true;

@@ -32,6 +32,8 @@ public:
     // Clears the running flag and wakes the worker from its pause; it ends after its current send.
     void Stop();
     bool Running() const;
+    // Stops the worker and waits until it has ended.
+    void Shutdown();
 
 private:
     void Run(std::string block, std::chrono::milliseconds period);

@@ -1,0 +1,27 @@
+#include "ui/CTrellanApp.h"
+
+#include "console/Translate.h"
+#include "link/TcpConnection.h"
+#include "ui/CTrellanDlg.h"
+#include "ui/InfoBox.h"
+
+CTrellanApp::CTrellanApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("quorlin"));
+    setQuitOnLastWindowClosed(true);
+}
+
+CTrellanApp::~CTrellanApp()
+{
+    quorlin::Translate_Shutdown();
+}
+
+int CTrellanApp::Run()
+{
+    if (!quorlin::StartSockets())
+        quorlin::ui::InfoBox(nullptr, QString::fromUtf8("Windows 套接字初始化失败。网口打印不可用"));
+    quorlin::Translate_Init();
+    CTrellanDlg window;
+    window.show();
+    return exec();
+}

@@ -1,0 +1,420 @@
+#include "PrinterEnds.h"
+
+#include "console/ConsoleState.h"
+#include "console/QuickCommands.h"
+#include "console/Settings.h"
+#include "console/Translate.h"
+#include "link/PrinterLink.h"
+#include "support/TempDir.h"
+#include "ui/CDropEdit.h"
+#include "ui/CTrellanDlg.h"
+#include "ui/InfoBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QUrl>
+#include <QtTest>
+
+#include <filesystem>
+#include <memory>
+
+using namespace std::chrono_literals;
+using quorlin::test::PtyPrinter;
+using quorlin::test::TcpPrinter;
+
+// Drives the real main window; bytes are checked where they arrive: a TCP printer on loopback or
+// a pseudo-terminal as the serial port.
+class TestCTrellanDlg : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<quorlin::test::TempDir> m_dir;
+    std::unique_ptr<quorlin::test::ScopedEnv> m_config;
+    QStringList m_messages; // what InfoBox would have shown
+
+    // Tests read the English texts unless they choose a language.
+    void writeIni(const std::string& text)
+    {
+        quorlin::test::WriteFile(m_dir->path() / "Printer.ini", "[Language Select]\nLanguage=0\n" + text);
+    }
+
+    std::unique_ptr<CTrellanDlg> openWindow()
+    {
+        auto window = std::make_unique<CTrellanDlg>();
+        window->show();
+        m_messages.clear();
+        return window;
+    }
+
+    std::unique_ptr<CTrellanDlg> openNetWindow(const char* address)
+    {
+        writeIni(std::string("[Printer Set]\nPort Select=3\n[Printer Address]\nIP=") + address + "\n");
+        return openWindow();
+    }
+
+    template <typename T> static T* child(CTrellanDlg& w, const char* name)
+    {
+        T* found = w.findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+
+    static void type(CTrellanDlg& w, const QString& text) { child<CDropEdit>(w, "composer")->setPlainText(text); }
+
+    static void click(CTrellanDlg& w, const char* name) { child<QAbstractButton>(w, name)->click(); }
+
+private slots:
+    void initTestCase()
+    {
+        const auto plugin = std::filesystem::path(QUORLIN_PLUGIN_BUILD_DIR) / quorlin::kLanguageLibrary;
+        QCOMPARE(quorlin::Translate_Load(plugin), 0);
+        quorlin::ui::SetInfoBoxObserver([this](const QString& text) { m_messages << text; });
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<quorlin::test::TempDir>();
+        m_config = std::make_unique<quorlin::test::ScopedEnv>("QUORLIN_CONFIG_DIR", m_dir->path().string());
+        writeIni("");
+        quorlin::Console().inputCodePage = 936;
+    }
+
+    void cleanup()
+    {
+        m_config.reset();
+        m_dir.reset();
+    }
+
+    void sendRepeatsWithNumbering()
+    {
+        TcpPrinter printer("127.61.0.1");
+        auto w = openNetWindow("127.61.0.1");
+        type(*w, QStringLiteral("BLOCK"));
+        child<QLineEdit>(*w, "count")->setText(QStringLiteral("3"));
+        click(*w, "numbering");
+        click(*w, "send");
+        const QByteArray once("No.1\r\nBLOCKNo.2\r\nBLOCKNo.3\r\nBLOCK");
+        QCOMPARE(printer.read(once.size()), once);
+        click(*w, "send"); // numbering starts again at 1
+        QCOMPARE(printer.read(once.size()), once);
+        QVERIFY(
+            child<QLineEdit>(*w, "status")->text().contains(QStringLiteral("total sended:%1").arg(2 * once.size())));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void sendTextThroughTheInputCodePage()
+    {
+        TcpPrinter printer("127.61.0.2");
+        auto w = openNetWindow("127.61.0.2");
+        type(*w, QString::fromUtf8("中\nA"));
+        click(*w, "stamp");
+        click(*w, "send");
+        const QString date = child<QLabel>(*w, "date")->text();
+        QByteArray expected("\xD6\xD0\r\nA");
+        const std::u16string stamp = (QStringLiteral("\r\n") + date + QStringLiteral("\r\n")).toStdU16String();
+        expected.append(reinterpret_cast<const char*>(stamp.data()), static_cast<int>(stamp.size() * 2));
+        QCOMPARE(printer.read(expected.size()), expected);
+
+        quorlin::Console().inputCodePage = 12345; // no converter on this system
+        click(*w, "send");
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.first().contains(QStringLiteral("12345")));
+        QCOMPARE(printer.drain(), QByteArray());
+    }
+
+    void sendInputErrors_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("hex with a comma") << "1B,40" << true << "1"
+                                          << "Hexadecimal character input Error!";
+        QTest::newRow("separators only") << " \n " << true << "1"
+                                         << "Hexadecimal character input Error!";
+        QTest::newRow("empty composer") << "" << false << "1"
+                                        << "The input data is empty!";
+        QTest::newRow("count not an integer") << "A" << false << "2x"
+                                              << "Please enter an integer.";
+    }
+
+    void sendInputErrors()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, hex);
+        QFETCH(QString, count);
+        QFETCH(QString, message);
+        TcpPrinter printer("127.61.0.3");
+        auto w = openNetWindow("127.61.0.3");
+        type(*w, text);
+        child<QCheckBox>(*w, "hex")->setChecked(hex);
+        child<QLineEdit>(*w, "count")->setText(count);
+        click(*w, "send");
+        QCOMPARE(m_messages, QStringList{message});
+        QCOMPARE(printer.drain(), QByteArray());
+    }
+
+    void sendHexBytes()
+    {
+        TcpPrinter printer("127.61.0.4");
+        auto w = openNetWindow("127.61.0.4");
+        type(*w, QStringLiteral("1B 40 0A"));
+        child<QCheckBox>(*w, "hex")->setChecked(true);
+        click(*w, "send");
+        QCOMPARE(printer.read(3), QByteArray("\x1B\x40\x0A", 3));
+    }
+
+    void hexToggleConvertsBothWays()
+    {
+        auto w = openWindow();
+        auto* composer = child<CDropEdit>(*w, "composer");
+        auto* hex = child<QCheckBox>(*w, "hex");
+        type(*w, QStringLiteral("AB\nC"));
+        hex->click();
+        QCOMPARE(composer->toPlainText(), QStringLiteral("41 42 0D 0A\n 43"));
+        hex->click();
+        QCOMPARE(composer->toPlainText(), QStringLiteral("AB\nC"));
+
+        hex->setChecked(true);
+        type(*w, QStringLiteral("4G"));
+        hex->click();
+        QCOMPARE(m_messages, QStringList{"Hexadecimal character input Error!"});
+        QCOMPARE(composer->toPlainText(), QStringLiteral("4G"));
+        QVERIFY(!hex->isChecked());
+    }
+
+    void pagesKeepTheirOwnText()
+    {
+        auto w = openWindow();
+        auto* composer = child<CDropEdit>(*w, "composer");
+        auto* pages = child<QTabBar>(*w, "pages");
+        type(*w, QStringLiteral("first"));
+        pages->setCurrentIndex(1);
+        QCOMPARE(composer->toPlainText(), QString());
+        type(*w, QStringLiteral("41"));
+        child<QCheckBox>(*w, "hex")->setChecked(true);
+        pages->setCurrentIndex(0);
+        QCOMPARE(composer->toPlainText(), QStringLiteral("first"));
+        QVERIFY(!child<QCheckBox>(*w, "hex")->isChecked());
+        pages->setCurrentIndex(1);
+        QCOMPARE(composer->toPlainText(), QStringLiteral("41"));
+        QVERIFY(child<QCheckBox>(*w, "hex")->isChecked());
+    }
+
+    void automaticSendingRepeatsUntilThePrinterGoes()
+    {
+        TcpPrinter printer("127.61.0.5");
+        auto w = openNetWindow("127.61.0.5");
+        type(*w, QStringLiteral("ABC"));
+        child<QLineEdit>(*w, "period")->setText(QStringLiteral("20"));
+        click(*w, "autoSend");
+        QVERIFY(!child<QPushButton>(*w, "send")->isEnabled());
+        QCOMPARE(printer.read(12), QByteArray("ABC\0ABC\0ABC\0", 12));
+        printer.unplug();
+        auto* status = child<QLineEdit>(*w, "status");
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("Automatic sending thread was exit!   ")),
+                                 10000);
+        QVERIFY(status->text().size() > 40); // the failed send's report follows
+        QVERIFY(!child<QPushButton>(*w, "send")->isEnabled());
+        click(*w, "autoSend");
+        QVERIFY(child<QPushButton>(*w, "send")->isEnabled());
+    }
+
+    void automaticCutAndStop()
+    {
+        TcpPrinter printer("127.61.0.6");
+        auto w = openNetWindow("127.61.0.6");
+        type(*w, QStringLiteral("ignored"));
+        child<QLineEdit>(*w, "period")->setText(QStringLiteral("10"));
+        click(*w, "cutPaper");
+        click(*w, "autoSend");
+        QCOMPARE(printer.read(10), QByteArray("\x1D\x56\x01\x0A\x0A\x1D\x56\x01\x0A\x0A", 10));
+        click(*w, "autoSend");
+        auto* status = child<QLineEdit>(*w, "status");
+        QTRY_VERIFY(status->text().startsWith(QStringLiteral("Automatic sending thread was exit!")));
+        printer.drain();
+        QCOMPARE(printer.drain(100ms), QByteArray());
+    }
+
+    void automaticSendingRefusesBadInput()
+    {
+        auto w = openWindow();
+        child<QLineEdit>(*w, "period")->setText(QStringLiteral("70000"));
+        type(*w, QStringLiteral("AG"));
+        click(*w, "autoSend");
+        QCOMPARE(m_messages, QStringList{"Please enter an integer between 1 and 65535."});
+        child<QLineEdit>(*w, "period")->setText(QStringLiteral("500"));
+        click(*w, "autoSend"); // cleared
+        child<QCheckBox>(*w, "hex")->setChecked(true);
+        click(*w, "autoSend");
+        QCOMPARE(m_messages.last(), QString::fromUtf8("Hexadecimal character input Error！"));
+        QVERIFY(!child<QPushButton>(*w, "send")->isEnabled());
+    }
+
+    void quickCommands_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("serial");
+        const QByteArray cut("\x1D\x56\x42\x00\x0A\x0A\x00", 7);
+        const QByteArray drawer("\x1B\x70\x00\x1E\xFF\x00", 6);
+        QTest::newRow("drawer COM") << "drawer" << drawer << true;
+        QTest::newRow("drawer NET") << "drawer" << drawer << false;
+        QTest::newRow("cut") << "cut" << cut << true;
+        QTest::newRow("self test") << "selfTest" << QByteArray("\x1F\x1B\x1F\x67\x00", 5) << true;
+        QTest::newRow("factory reset") << "factoryReset" << QByteArray("\x1F\x1B\x1F\x11\x11\x00", 6) << true;
+        const std::string sample =
+            quorlin::ReadFileBytes(std::filesystem::path(QUORLIN_SOURCE_DIR) / "data/Text_Sample/Traditional_76.kwp");
+        // Two blocks in a row go over TCP: a pseudo-terminal has no line to drain, so the serial
+        // link's discard before the second block could drop the first one unread.
+        QTest::newRow("traditional POS-76")
+            << "traditional" << QByteArray(sample.data(), static_cast<int>(sample.size())) + cut << false;
+    }
+
+    void quickCommands()
+    {
+        QFETCH(QString, button);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, serial);
+        PtyPrinter pty;
+        TcpPrinter tcp("127.61.0.8");
+        writeIni(std::string("[Printer Set]\nPort Select=") + (serial ? "1" : "3") +
+                 "\nPrinter Select=1\n[Printer Address]\nIP=127.61.0.8\n[Port Name]\nCom Name=" + pty.path() + "\n");
+        auto w = openWindow();
+        QCOMPARE(child<QComboBox>(*w, "com")->currentText().toStdString(), pty.path());
+        click(*w, button.toLatin1().constData());
+        QCOMPARE(serial ? pty.read(bytes.size()) : tcp.read(bytes.size()), bytes);
+        if (button == QLatin1String("drawer"))
+            QCOMPARE(child<QLineEdit>(*w, "status")->text(), QStringLiteral("Open the cash box success"));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void drawerReportsFailure()
+    {
+        writeIni("[Printer Set]\nPort Select=1\n[Port Name]\nCom Name=/dev/ttyUSB0\n");
+        auto w = openWindow();
+        child<QComboBox>(*w, "com")->setEditText(QStringLiteral("/nonexistent/tty"));
+        click(*w, "drawer");
+        QCOMPARE(child<QLineEdit>(*w, "status")->text(), QStringLiteral("Failed to open the cash box"));
+    }
+
+    void languageSwitchTranslatesAndEmptiesTheComposer()
+    {
+        auto w = openWindow();
+        QVERIFY(!w->languages().empty());
+        auto* list = child<QComboBox>(*w, "language");
+        QCOMPARE(list->itemText(0), QStringLiteral("English"));
+        QCOMPARE(child<QPushButton>(*w, "send")->text(), QStringLiteral("Print"));
+        type(*w, QStringLiteral("to be emptied"));
+        list->setCurrentIndex(list->findText(QString::fromUtf8("中文")));
+        emit list->activated(list->currentIndex());
+        QCOMPARE(child<QPushButton>(*w, "send")->text(), QString::fromUtf8("发送"));
+        QCOMPARE(child<QPushButton>(*w, "clear")->text(), QString::fromUtf8("清空"));
+        QCOMPARE(child<QRadioButton>(*w, "port0")->text(), QString::fromUtf8("并口"));
+        QCOMPARE(child<QRadioButton>(*w, "port2")->text(), QStringLiteral("USB"));
+        QCOMPARE(child<CDropEdit>(*w, "composer")->toPlainText(), QString());
+        QCOMPARE(child<QLineEdit>(*w, "status")->text(), QString::fromUtf8("状态栏：实时显示打印状态！"));
+        QCOMPARE(w->windowTitle(), QString::fromUtf8("Quorlin 打印机测试"));
+        for (const auto* group : w->findChildren<QGroupBox*>())
+            QVERIFY2(!group->title().contains(QLatin1String("Settings")), qPrintable(group->title()));
+        list->setCurrentIndex(0);
+        emit list->activated(0);
+        QCOMPARE(child<QPushButton>(*w, "send")->text(), QStringLiteral("Print"));
+    }
+
+    void closingWritesTheKeysAndARestartShowsThem()
+    {
+        PtyPrinter printer;
+        writeIni("[Port Name]\nCom Name=" + printer.path() + "\n[CodePage Select]\nCodePage=950\n");
+        {
+            auto w = openWindow();
+            QVERIFY(child<QRadioButton>(*w, "port3")->isChecked());
+            QCOMPARE(child<QComboBox>(*w, "baud")->currentText(), QStringLiteral("9600"));
+            click(*w, "port1");
+            click(*w, "class0");
+            auto* baud = child<QComboBox>(*w, "baud");
+            baud->setCurrentIndex(7);
+            emit baud->activated(7);
+            QCOMPARE(child<QLineEdit>(*w, "status")->text(), QStringLiteral("BaudRate=115200"));
+            child<QLineEdit>(*w, "printerIp")->setText(QStringLiteral("10.9.8.7")); // never used for a connection
+            w->close();
+        }
+        const std::string ini = quorlin::test::ReadFile(m_dir->path() / "Printer.ini");
+        for (const char* line : {"Port Select=1", "Printer Select=0", "BaudRate Select=115200", "IP=192.168.123.100",
+                                 "Language=0", "CodePage=950", "Lpt Name=LPT1"})
+            QVERIFY2(ini.find(line) != std::string::npos, line);
+        QVERIFY(ini.find("Com Name=" + printer.path()) != std::string::npos);
+
+        auto w = openWindow();
+        QVERIFY(child<QRadioButton>(*w, "port1")->isChecked());
+        QVERIFY(child<QRadioButton>(*w, "class0")->isChecked());
+        QCOMPARE(child<QComboBox>(*w, "baud")->currentText(), QStringLiteral("115200"));
+        QCOMPARE(child<QComboBox>(*w, "com")->currentText().toStdString(), printer.path());
+        QVERIFY(child<QComboBox>(*w, "com")->isEnabled());
+        QVERIFY(!child<QComboBox>(*w, "lpt")->isEnabled());
+        QCOMPARE(quorlin::Console().inputCodePage.load(), 950);
+    }
+
+    void badSettingsLeaveSelectionsEmpty()
+    {
+        writeIni("[Printer Set]\nPort Select=7\n[Port Name]\nCom Name=COM999\nLpt Name=LPT9\n");
+        TcpPrinter printer("127.61.0.7");
+        auto w = openWindow();
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!child<QRadioButton>(*w, qPrintable(QStringLiteral("port%1").arg(i)))->isChecked());
+        QCOMPARE(child<QComboBox>(*w, "com")->currentText(), QString());
+        QCOMPARE(child<QComboBox>(*w, "lpt")->currentIndex(), -1);
+        type(*w, QStringLiteral("A"));
+        click(*w, "send"); // no port kind: nothing is sent, nothing is asked
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(printer.drain(), QByteArray());
+    }
+
+    void droppedItemsFillTheComposer()
+    {
+        auto w = openWindow();
+        auto* composer = child<CDropEdit>(*w, "composer");
+        const auto dir = m_dir->path();
+        quorlin::test::WriteFile(dir / "note.txt", std::string("line one\r\nline two\0tail", 23));
+        std::filesystem::create_symlink(dir / "note.txt", dir / "link.txt");
+        quorlin::test::WriteFile(dir / "note.desktop",
+                                 "[Desktop Entry]\nType=Link\nURL=file://" + (dir / "link.txt").string() + "\n");
+        const auto drop = [&](const std::filesystem::path& item) {
+            composer->clear();
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(item.string()))});
+            composer->takeDrop(&mime);
+            return composer->toPlainText();
+        };
+        for (const char* item : {"note.txt", "link.txt", "note.desktop"}) {
+            quorlin::Console().setLastChosenFile({});
+            QCOMPARE(drop(dir / item), QStringLiteral("line one\nline two"));
+            QCOMPARE(quorlin::Console().lastChosenFile(), (dir / "note.txt").string());
+        }
+        QCOMPARE(drop(dir), QString()); // a folder changes nothing
+    }
+
+    void textFileCommands()
+    {
+        auto w = openWindow();
+        const auto file = m_dir->path() / "saved.txt";
+        quorlin::test::WriteFile(file, "old");
+        QVERIFY(w->openTextFile(QString::fromStdString(file.string())));
+        type(*w, QString::fromUtf8("新\nline"));
+        QVERIFY(w->saveTextFile(QString::fromStdString(file.string())));
+        QCOMPARE(quorlin::test::ReadFile(file), std::string("新\r\nline"));
+        QVERIFY(!w->openTextFile(QString::fromStdString((m_dir->path() / "missing.txt").string())));
+        QCOMPARE(m_messages.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestCTrellanDlg)
+#include "tst_CTrellanDlg.moc"
