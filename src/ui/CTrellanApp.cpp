@@ -5,6 +5,8 @@
 #include "ui/CTrellanDlg.h"
 #include "ui/InfoBox.h"
 
+#include <QTimer>
+
 CTrellanApp::CTrellanApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("quorlin"));
@@ -23,5 +25,8 @@ int CTrellanApp::Run()
     quorlin::Translate_Init();
     CTrellanDlg window;
     window.show();
+    // The start-up benchmark measures until the shown window first waits for input.
+    if (qEnvironmentVariableIsSet("QUORLIN_QUIT_WHEN_IDLE"))
+        QTimer::singleShot(0, this, &QCoreApplication::quit);
     return exec();
 }
