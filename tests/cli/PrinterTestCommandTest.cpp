@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,7 +110,14 @@ INSTANTIATE_TEST_SUITE_P(Commands, QuickCommand,
                                            QuickCase{{"factory-reset"}, "\x1F\x1B\x1F\x11\x11\x00"s},
                                            QuickCase{{"traditional", "--class", "76"},
                                                      Sample("Traditional_76.kwp") + kCut},
-                                           QuickCase{{"traditional"}, Sample("Traditional_80.kwp") + kCut}));
+                                           QuickCase{{"traditional"}, Sample("Traditional_80.kwp") + kCut}),
+                         [](const ::testing::TestParamInfo<QuickCase>& info) {
+                             std::string name;
+                             for (const std::string& arg : info.param.args)
+                                 for (char c : arg)
+                                     name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 } // namespace
 } // namespace quorlin
