@@ -461,6 +461,7 @@ void CTrellanDlg::initialise()
     m_dateTimer = new QTimer(this);
     connect(m_dateTimer, &QTimer::timeout, this, &CTrellanDlg::updateDate);
     m_dateTimer->start(1000);
+    updateDate(); // a stamp sent in the first second carries the real time too
 
     m_tabs->setCurrentIndex(0);
     m_pages = {};

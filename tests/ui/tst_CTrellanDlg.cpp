@@ -344,6 +344,12 @@ private slots:
             baud->setCurrentIndex(7);
             emit baud->activated(7);
             QCOMPARE(child<QLineEdit>(*w, "status")->text(), QStringLiteral("BaudRate=115200"));
+            auto* com = child<QComboBox>(*w, "com");
+            com->setCurrentIndex(1);
+            emit com->activated(1);
+            QCOMPARE(child<QLineEdit>(*w, "status")->text(), QStringLiteral("Serial Port: COM2"));
+            com->setEditText(QString::fromStdString(printer.path()));
+            emit com->activated(-1);
             child<QLineEdit>(*w, "printerIp")->setText(QStringLiteral("10.9.8.7")); // never used for a connection
             w->close();
         }
@@ -400,6 +406,51 @@ private slots:
             QCOMPARE(quorlin::Console().lastChosenFile(), (dir / "note.txt").string());
         }
         QCOMPARE(drop(dir), QString()); // a folder changes nothing
+    }
+
+    void largeAndBinaryFilesLoad()
+    {
+        auto w = openWindow();
+        auto* composer = child<CDropEdit>(*w, "composer");
+        const std::string line = "0123456789 the quick brown fox jumps over the lazy dog\r\n";
+        std::string big;
+        while (big.size() < 10 * 1024 * 1024)
+            big += line;
+        const auto bigFile = m_dir->path() / "big.txt";
+        quorlin::test::WriteFile(bigFile, big);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(w->openTextFile(QString::fromStdString(bigFile.string())));
+        qInfo("10 MB file loaded in %lld ms", static_cast<long long>(clock.elapsed()));
+        QCOMPARE(composer->blockCount(), static_cast<int>(big.size() / line.size()) + 1);
+
+        std::string binary("MZ\x90\0", 4); // an executable's header, then arbitrary bytes
+        for (int i = 0; i < 4096; ++i)
+            binary.push_back(static_cast<char>(i * 37 + 11));
+        const auto binFile = m_dir->path() / "image.bin";
+        quorlin::test::WriteFile(binFile, binary);
+        QVERIFY(w->openTextFile(QString::fromStdString(binFile.string())));
+        // Text ends at the first zero byte; malformed sequences are shown as replacement characters.
+        QCOMPARE(composer->toPlainText(), QStringLiteral("MZ\uFFFD"));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void acceleratorsReachTheCommands()
+    {
+        TcpPrinter printer("127.61.0.9");
+        auto w = openNetWindow("127.61.0.9");
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto* composer = child<CDropEdit>(*w, "composer");
+        type(*w, QStringLiteral("XY"));
+        QTest::keyClick(w.get(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(printer.read(2), QByteArray("XY"));
+        composer->setFocus();
+        QTest::keyClick(w.get(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(composer->textCursor().selectedText(), QStringLiteral("XY"));
+        QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(composer->toPlainText(), QString());
+        QTest::keyClick(w.get(), Qt::Key_Escape); // the main window closes only on purpose
+        QVERIFY(w->isVisible());
     }
 
     void textFileCommands()
