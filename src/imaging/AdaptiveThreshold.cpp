@@ -1,0 +1,167 @@
+#include "imaging/AdaptiveThreshold.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorlin::imaging {
+
+namespace {
+
+constexpr float kGlobalWeight = 0.5f; // share of the whole picture's threshold in a block's value
+constexpr float kBias = 0.0f;
+
+// The best candidate of one criterion; the first one offered is kept until a strictly larger
+// value comes.
+struct Best {
+    bool found = false;
+    double value = 0;
+    int threshold = 0;
+
+    void offer(double v, int t)
+    {
+        if (!found || v > value) {
+            found = true;
+            value = v;
+            threshold = t;
+        }
+    }
+};
+
+} // namespace
+
+int OptimalThreshold(const Histogram& counts)
+{
+    int gmin = 0;
+    while (gmin < 256 && counts[gmin] == 0)
+        ++gmin;
+    if (gmin == 256)
+        return -1;
+    int gmax = 255;
+    while (counts[gmax] == 0)
+        --gmax;
+    if (gmin == gmax)
+        return gmin == 0 ? 0 : gmax - 1;
+
+    // Totals; E = sum n ln n lets the entropy of each class come in constant time:
+    // -sum (n/w) ln(n/w) = ln w - (sum n ln n) / w.
+    double N = 0, M = 0, Q = 0, E = 0;
+    for (int i = gmin; i <= gmax; ++i) {
+        const double n = static_cast<double>(counts[i]);
+        N += n;
+        M += i * n;
+        Q += static_cast<double>(i) * i * n;
+        E += n > 0 ? n * std::log(n) : 0.0;
+    }
+    Best otsu, kittler, entropy, potential;
+    double w1 = 0, m1 = 0, q1 = 0, e1 = 0;
+    for (int t = gmin; t < gmax; ++t) {
+        const double n = static_cast<double>(counts[t]);
+        w1 += n;
+        m1 += t * n;
+        q1 += static_cast<double>(t) * t * n;
+        e1 += n > 0 ? n * std::log(n) : 0.0;
+        const double w2 = N - w1, m2 = M - m1, q2 = Q - q1, e2 = E - e1;
+        const double s1 = q1 / w1 - (m1 * m1) / (w1 * w1);
+        const double s2 = q2 / w2 - (m2 * m2) / (w2 * w2);
+
+        otsu.offer(-(s1 * w1 + s2 * w2), t);
+        if (s1 > 0 && s2 > 0)
+            kittler.offer(w1 * std::log(w1 / std::sqrt(s1)) + w2 * std::log(w2 / std::sqrt(s2)), t);
+        entropy.offer((std::log(w1) - e1 / w1) + (std::log(w2) - e2 / w2), t);
+        // sum n (t - i)^2 over a class is t^2 w - 2 t m + q.
+        const double tt = static_cast<double>(t) * t;
+        const double d = (tt * w1 - 2 * t * m1 + q1) - (tt * w2 - 2 * t * m2 + q2);
+        const double s = tt * N - 2 * t * M + Q;
+        potential.offer(s > 0 ? -std::fabs(d / s) : 0.0, t);
+    }
+    int sum = 0, found = 0;
+    for (const Best* b : {&otsu, &kittler, &entropy, &potential})
+        if (b->found) {
+            sum += b->threshold;
+            ++found;
+        }
+    int threshold = found ? sum / found : (gmin + gmax) / 2;
+    if (threshold <= gmin || threshold >= gmax)
+        threshold = (gmin + gmax) / 2;
+    return threshold;
+}
+
+void ThresholdMapRow(std::span<const std::uint8_t> blockValues, int mw, int mh, int mapRow, std::span<std::uint8_t> out)
+{
+    const auto T = [&](int i, int j) { return static_cast<float>(blockValues[static_cast<std::size_t>(j) * mw + i]); };
+    const float fy = static_cast<float>(mapRow) / kThresholdBlock;
+    const int j = static_cast<int>(fy);
+    const int j1 = std::min(j + 1, mh - 1);
+    const float dy = fy - static_cast<float>(j);
+    for (int i = 0; i < mw; ++i) {
+        const int i1 = std::min(i + 1, mw - 1);
+        const float a = T(i, j) + (T(i, j1) - T(i, j)) * dy;
+        const float b = T(i1, j) + (T(i1, j1) - T(i1, j)) * dy;
+        for (int k = 0; k < kThresholdBlock; ++k) {
+            const int x = i * kThresholdBlock + k;
+            const float fx = static_cast<float>(x) / kThresholdBlock;
+            const float dx = fx - static_cast<float>(i);
+            out[x] = static_cast<std::uint8_t>(a + (b - a) * dx);
+        }
+    }
+}
+
+std::vector<std::uint8_t> InterpolateThresholdMap(std::span<const std::uint8_t> blockValues, int mw, int mh)
+{
+    const std::size_t mapWidth = static_cast<std::size_t>(mw) * kThresholdBlock;
+    std::vector<std::uint8_t> map(mapWidth * mh * kThresholdBlock);
+    for (int r = 0; r < mh * kThresholdBlock; ++r)
+        ThresholdMapRow(blockValues, mw, mh, r, std::span(map).subspan(r * mapWidth, mapWidth));
+    return map;
+}
+
+void ApplyThresholdMap(std::span<std::uint8_t> grey, int width, int height, std::span<const std::uint8_t> blockValues,
+                       int mw, int mh)
+{
+    const int offset = mh * kThresholdBlock - height;
+    std::vector<std::uint8_t> mapRow(static_cast<std::size_t>(mw) * kThresholdBlock);
+    for (int y = 0; y < height; ++y) {
+        ThresholdMapRow(blockValues, mw, mh, y + offset, mapRow);
+        std::uint8_t* row = grey.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x)
+            row[x] = row[x] <= mapRow[x] ? 0 : 255;
+    }
+}
+
+bool AdaptiveThreshold(std::span<std::uint8_t> grey, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    const int mw = (width + kThresholdBlock - 1) / kThresholdBlock;
+    const int mh = (height + kThresholdBlock - 1) / kThresholdBlock;
+    Histogram whole{};
+    for (const std::uint8_t v : grey.first(static_cast<std::size_t>(width) * height))
+        ++whole[v];
+    const int global = OptimalThreshold(whole);
+    if (global < 0)
+        return false;
+
+    // One band of blocks at a time keeps the histograms small for tall pictures.
+    std::vector<std::uint8_t> values(static_cast<std::size_t>(mw) * mh);
+    std::vector<Histogram> band(static_cast<std::size_t>(mw));
+    for (int by = 0; by < mh; ++by) {
+        std::fill(band.begin(), band.end(), Histogram{});
+        for (int y = by * kThresholdBlock; y < std::min(height, (by + 1) * kThresholdBlock); ++y) {
+            const std::uint8_t* row = grey.data() + static_cast<std::size_t>(y) * width;
+            for (int x = 0; x < width; ++x)
+                ++band[x / kThresholdBlock][row[x]];
+        }
+        for (int bx = 0; bx < mw; ++bx) {
+            const int local = OptimalThreshold(band[bx]);
+            if (local < 0)
+                return false;
+            const float v =
+                (1.0f - kGlobalWeight) * static_cast<float>(local) + kGlobalWeight * static_cast<float>(global) + kBias;
+            values[static_cast<std::size_t>(by) * mw + bx] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+        }
+    }
+    ApplyThresholdMap(grey, width, height, values, mw, mh);
+    return true;
+}
+
+} // namespace quorlin::imaging

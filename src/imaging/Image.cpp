@@ -1,0 +1,195 @@
+#include "imaging/Image.h"
+
+#include "imaging/Decoders.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+
+namespace quorlin::imaging {
+
+namespace {
+
+std::atomic<std::uint64_t> g_pixelLimit{kDefaultPixelLimit};
+
+bool StartsWith(Bytes bytes, std::initializer_list<std::uint8_t> magic)
+{
+    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+}
+
+bool LooksLikeIco(Bytes b)
+{
+    return b.size() >= 22 && b[0] == 0 && b[1] == 0 && (b[2] == 1 || b[2] == 2) && b[3] == 0 && (b[4] | b[5]) != 0;
+}
+
+bool LooksLikePcx(Bytes b)
+{
+    return b.size() >= 128 && b[0] == 0x0A && b[1] <= 5 && b[2] <= 1 &&
+           (b[3] == 1 || b[3] == 2 || b[3] == 4 || b[3] == 8);
+}
+
+// The formats with a signature come first; WBMP and TGA have none and are recognised by a header
+// that fits the file, so they are tried last.
+struct Signature {
+    ImageFormat format;
+    bool (*matches)(Bytes);
+};
+
+constexpr Signature kSignatures[] = {
+    {ImageFormat::Png,
+     [](Bytes b) {
+         return StartsWith(b, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
+     }},
+    {ImageFormat::Jpeg,
+     [](Bytes b) {
+         return StartsWith(b, {0xFF, 0xD8, 0xFF});
+     }},
+    {ImageFormat::Gif,
+     [](Bytes b) {
+         return StartsWith(b, {'G', 'I', 'F', '8'});
+     }},
+    {ImageFormat::Bmp,
+     [](Bytes b) {
+         return StartsWith(b, {'B', 'M'});
+     }},
+    {ImageFormat::Tiff,
+     [](Bytes b) {
+         return StartsWith(b, {'I', 'I', 42, 0}) || StartsWith(b, {'M', 'M', 0, 42});
+     }},
+    {ImageFormat::Jpeg2000,
+     [](Bytes b) {
+         return StartsWith(b, {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A}) ||
+                StartsWith(b, {0xFF, 0x4F, 0xFF, 0x51});
+     }},
+    {ImageFormat::Mng,
+     [](Bytes b) {
+         return StartsWith(b, {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) ||
+                StartsWith(b, {0x8B, 'J', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
+     }},
+    {ImageFormat::Ico, LooksLikeIco},
+    {ImageFormat::Pcx, LooksLikePcx},
+    {ImageFormat::Wbmp, LooksLikeWbmp},
+    {ImageFormat::Tga, LooksLikeTga},
+};
+
+} // namespace
+
+bool Image::allocate(std::int64_t w, std::int64_t h)
+{
+    if (w <= 0 || h <= 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+        return false;
+    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > PixelLimit())
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 0xFF;
+    return true;
+}
+
+std::uint64_t PixelLimit()
+{
+    return g_pixelLimit.load(std::memory_order_relaxed);
+}
+
+void SetPixelLimit(std::uint64_t dots)
+{
+    g_pixelLimit.store(dots, std::memory_order_relaxed);
+}
+
+ImageFormat DetectFormat(std::span<const std::uint8_t> bytes)
+{
+    for (const auto& sig : kSignatures)
+        if (sig.matches(bytes))
+            return sig.format;
+    return ImageFormat::Unknown;
+}
+
+const char* FormatName(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Bmp:
+        return "BMP";
+    case ImageFormat::Ico:
+        return "ICO";
+    case ImageFormat::Tga:
+        return "TGA";
+    case ImageFormat::Pcx:
+        return "PCX";
+    case ImageFormat::Wbmp:
+        return "WBMP";
+    case ImageFormat::Gif:
+        return "GIF";
+    case ImageFormat::Jpeg:
+        return "JPEG";
+    case ImageFormat::Png:
+        return "PNG";
+    case ImageFormat::Tiff:
+        return "TIFF";
+    case ImageFormat::Jpeg2000:
+        return "JPEG 2000";
+    case ImageFormat::Mng:
+        return "MNG";
+    case ImageFormat::Unknown:
+        break;
+    }
+    return "unknown";
+}
+
+std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes)
+{
+    switch (DetectFormat(bytes)) {
+    case ImageFormat::Bmp:
+        return DecodeBmp(bytes);
+    case ImageFormat::Ico:
+        return DecodeIco(bytes);
+    case ImageFormat::Tga:
+        return DecodeTga(bytes);
+    case ImageFormat::Pcx:
+        return DecodePcx(bytes);
+    case ImageFormat::Wbmp:
+        return DecodeWbmp(bytes);
+    case ImageFormat::Gif:
+        return DecodeGif(bytes);
+    case ImageFormat::Jpeg:
+        return DecodeJpeg(bytes);
+    case ImageFormat::Png:
+        return DecodePng(bytes);
+    case ImageFormat::Tiff:
+        return DecodeTiff(bytes);
+    case ImageFormat::Jpeg2000:
+        return DecodeJpeg2000(bytes);
+    case ImageFormat::Mng:
+        return DecodeMng(bytes);
+    case ImageFormat::Unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxFileBytes)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<Image> DecodeImageFile(const std::string& path)
+{
+    const auto bytes = ReadFileBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return DecodeImage(*bytes);
+}
+
+} // namespace quorlin::imaging

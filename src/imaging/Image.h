@@ -1,0 +1,48 @@
+// The image-decoding layer: a picture file's bytes in, width, height and straight RGBA dots out.
+// The format is recognised by the content alone; the file name is never looked at.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quorlin::imaging {
+
+// A decoded picture: rows from the top, four bytes a dot (R, G, B, A), alpha not premultiplied.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    // Sizes the picture to w x h opaque black dots. Fails, allocating nothing, when either side is
+    // not positive or the dot count is above PixelLimit().
+    bool allocate(std::int64_t w, std::int64_t h);
+    std::uint8_t* row(int y) { return rgba.data() + static_cast<std::size_t>(y) * width * 4; }
+    const std::uint8_t* row(int y) const { return rgba.data() + static_cast<std::size_t>(y) * width * 4; }
+};
+
+enum class ImageFormat { Unknown, Bmp, Ico, Tga, Pcx, Wbmp, Gif, Jpeg, Png, Tiff, Jpeg2000, Mng };
+
+// Largest picture, in dots, that any decoder allocates. Every decoder checks the size a file claims
+// against it before allocating. The default is 256 Mi dots (16384 x 16384); fuzz targets lower it.
+constexpr std::uint64_t kDefaultPixelLimit = std::uint64_t{1} << 28;
+std::uint64_t PixelLimit();
+void SetPixelLimit(std::uint64_t dots);
+
+// Largest file read into memory for decoding.
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{1} << 30;
+
+ImageFormat DetectFormat(std::span<const std::uint8_t> bytes);
+const char* FormatName(ImageFormat format);
+
+// Empty when the bytes are no picture this layer knows or are damaged.
+std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes);
+std::optional<Image> DecodeImageFile(const std::string& path);
+
+// Reads a whole file; empty when it cannot be opened or is larger than kMaxFileBytes.
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path);
+
+} // namespace quorlin::imaging

@@ -1,0 +1,48 @@
+// A picture reduced to one bit a dot for the printer: decoded, scaled to the paper, turned grey,
+// reduced to black and white with an adaptive threshold and packed in dot columns (FS q) or dot
+// rows (GS ( L). A set bit is a black dot; bit 7 is the leftmost dot of a row or the topmost dot
+// of a column.
+#pragma once
+
+#include "imaging/Image.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorlin {
+
+class MonoBitmap {
+public:
+    enum class Layout {
+        Column, // column after column from the left, each H8 / 8 bytes from the top band down
+        Row,    // row after row from the top, each W8 / 8 bytes
+    };
+
+    std::int32_t size = 0;          // bytes in data: W8 x H8 / 8
+    std::vector<std::uint8_t> data; // the packed dots; dots past width and height are white
+    std::int32_t width = 0;         // after scaling, not rounded
+    std::int32_t height = 0;
+
+    // Loads a picture file. maxWidth 0 keeps the size; otherwise a wider picture is scaled down
+    // to maxWidth dots (keeping its proportions) and a narrower one is left as it is. Returns the
+    // byte count, -1 when the file cannot be read or decoded, 0 when the reduction fails; on -1
+    // and 0 the record stays empty. A loaded record is cleared before it loads again.
+    std::int32_t load(const std::string& path, Layout layout, std::int32_t maxWidth);
+    std::int32_t load(const imaging::Image& picture, Layout layout, std::int32_t maxWidth);
+
+    void release();
+};
+
+namespace imaging {
+
+// Nearest-neighbour reduction to maxWidth dots wide, rows sampled counting from the bottom; the
+// picture is returned unchanged when it is not wider or the new height would be 0.
+Image ScaleToWidth(const Image& picture, int maxWidth);
+
+// One grey byte a dot, transparent dots laid over white paper first.
+std::vector<std::uint8_t> GreyLevels(const Image& picture);
+
+} // namespace imaging
+
+} // namespace quorlin

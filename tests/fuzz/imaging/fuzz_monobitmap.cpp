@@ -1,0 +1,53 @@
+// MonoBitmap::load on any file: -1, 0 or a packed buffer of exactly W8 x H8 / 8 bytes in both
+// layouts, with or without scaling.
+#include "imaging/MonoBitmap.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+const std::string& InputPath()
+{
+    static const std::string path = "/tmp/quorlin-fuzz-monobitmap-" + std::to_string(getpid());
+    return path;
+}
+
+void Check(std::int32_t result, const quorlin::MonoBitmap& bitmap, int maxWidth)
+{
+    if (result <= 0) {
+        if (result < -1 || !bitmap.data.empty() || bitmap.size != 0)
+            std::abort();
+        return;
+    }
+    const std::int64_t w8 = (bitmap.width + 7) / 8 * 8, h8 = (bitmap.height + 7) / 8 * 8;
+    if (result != bitmap.size || static_cast<std::int64_t>(bitmap.data.size()) != w8 * h8 / 8 ||
+        (maxWidth > 0 && bitmap.width > maxWidth))
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    quorlin::imaging::SetPixelLimit(std::uint64_t{1} << 22);
+    std::atexit([] { std::remove(InputPath().c_str()); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::ofstream(InputPath(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    for (const auto& [layout, maxWidth] :
+         {std::pair{quorlin::MonoBitmap::Layout::Column, 576}, std::pair{quorlin::MonoBitmap::Layout::Row, 0},
+          std::pair{quorlin::MonoBitmap::Layout::Column, 7}}) {
+        quorlin::MonoBitmap bitmap;
+        Check(bitmap.load(InputPath(), layout, maxWidth), bitmap, maxWidth);
+    }
+    return 0;
+}
