@@ -163,11 +163,9 @@ int RunImage(const Args& args)
 }
 
 const CommandGroup kImage{
-    {"image",
-     "image mono FILE [--max-width N] -o OUT.pbm | image logo [LINK OPTIONS] FILE... [--max-width N] | "
-     "image nv [LINK OPTIONS] FILE [--kc1 N] [--kc2 N]",
-     "pictures as printer dots: PBM preview (mono), FS q download of logos scaled to N dots (default 576), "
-     "GS ( L definition under key codes (default 32 32)",
+    {"image", "image mono|logo|nv FILE... [OPTIONS]",
+     "pictures as printer dots: mono FILE -o OUT.pbm (preview), logo FILE... (FS q download), nv FILE (GS ( L "
+     "definition); --max-width N (mono, logo; default 576), --kc1 N --kc2 N (nv; default 32), link options",
      RunImage},
 };
 

@@ -1,4 +1,4 @@
-// quorlinctl image mono: the preview file a technician looks at before downloading a logo.
+// quorlinctl image: the PBM preview and the two logo downloads, sent to a file with --output.
 #include "TestPictures.h"
 #include "support/TempDir.h"
 
@@ -9,19 +9,28 @@
 namespace {
 
 using namespace quorlin::test;
+using Bytes = std::vector<std::uint8_t>;
 
+// Runs quorlinctl with its settings and log in `dir`; standard error goes to dir/stderr.txt.
 int Quorlinctl(const std::string& args, const TempDir& dir)
 {
-    const std::string command = std::string(QUORLINCTL) + " " + args + " 2>" + (dir / "stderr.txt").string();
+    const std::string command = "QUORLIN_CONFIG_DIR=" + dir.path().string() +
+                                " QUORLIN_LOG_DIR=" + (dir / "logs").string() + " " + QUORLINCTL + " " + args + " >" +
+                                (dir / "stdout.txt").string() + " 2>" + (dir / "stderr.txt").string();
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Bytes ReadBytes(const std::filesystem::path& path)
+{
+    const std::string text = ReadFile(path);
+    return Bytes(text.begin(), text.end());
 }
 
 TEST(ImageCli, MonoWritesTheScaledDotsAsPbm)
 {
     TempDir dir;
     const auto in = WriteBmp(dir / "wide.bmp", 600, 300, Black);
-    ASSERT_EQ(Quorlinctl(in + " -o " + (dir / "a.pbm").string(), dir), 2) << "no command word";
     ASSERT_EQ(Quorlinctl("image mono " + in + " -o " + (dir / "a.pbm").string(), dir), 0);
     const std::string pbm = ReadFile(dir / "a.pbm");
     const std::string header = "P4\n576 288\n";
@@ -33,7 +42,7 @@ TEST(ImageCli, MonoWritesTheScaledDotsAsPbm)
     EXPECT_EQ(ReadFile(dir / "b.pbm").substr(0, 11), "P4\n600 300\n");
 }
 
-TEST(ImageCli, MonoRefusesBadInput)
+TEST(ImageCli, RefusesBadInput)
 {
     TempDir dir;
     WriteFile(dir / "notes.txt", "not a picture");
@@ -41,10 +50,53 @@ TEST(ImageCli, MonoRefusesBadInput)
     EXPECT_NE(ReadFile(dir / "stderr.txt").find("notes.txt"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "c.pbm"));
     const auto in = WriteBmp(dir / "in.bmp", 8, 8, Black);
-    for (const std::string& bad : std::initializer_list<std::string>{"--max-width -1 -o x.pbm", "--max-width",
-                                                                     "--max-width 12x -o x.pbm", "-o", "--bogus"})
-        EXPECT_EQ(Quorlinctl("image mono " + in + " " + bad, dir), 2) << bad;
-    EXPECT_EQ(Quorlinctl("image mono " + in, dir), 2) << "no output file";
+    for (const std::string& bad : std::initializer_list<std::string>{
+             "mono " + in + " --max-width -1 -o x.pbm", "mono " + in + " --max-width", "mono " + in + " --bogus",
+             "mono " + in + " --max-width 12x -o x.pbm", "mono " + in, "mono " + in + " " + in + " -o x.pbm",
+             "nv " + in + " --kc1 256", "nv " + in + " --max-width 10", "logo", "draw " + in})
+        EXPECT_EQ(Quorlinctl("image " + bad, dir), 2) << bad;
+}
+
+TEST(ImageCli, LogoSendsTheListLeavingOutWhatDoesNotLoad)
+{
+    TempDir dir;
+    const auto a = WriteBmp(dir / "a.bmp", 16, 8, Black);
+    const auto c = WriteBmp(dir / "c.bmp", 8, 8, Black);
+    WriteFile(dir / "b.bmp", "BM?");
+    const auto out = (dir / "out.bin").string();
+    ASSERT_EQ(Quorlinctl("image logo " + a + " " + (dir / "b.bmp").string() + " " + c + " --output " + out, dir), 0);
+    Bytes expected{0x1C, 0x71, 0x02, 2, 0, 1, 0};
+    expected.insert(expected.end(), 16, 0xFF);
+    expected.insert(expected.end(), {1, 0, 1, 0});
+    expected.insert(expected.end(), 8, 0xFF);
+    EXPECT_EQ(ReadBytes(out), expected);
+    EXPECT_NE(ReadFile(dir / "stderr.txt").find("b.bmp"), std::string::npos);
+
+    // Nothing readable: nothing sent, not even the bare command that would clear the logos.
+    EXPECT_EQ(Quorlinctl("image logo " + (dir / "b.bmp").string() + " --output " + (dir / "none.bin").string(), dir),
+              2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.bin"));
+}
+
+TEST(ImageCli, NvSendsOneDefinitionUnderItsKeyCodes)
+{
+    TempDir dir;
+    const auto in = WriteBmp(dir / "nv.bmp", 384, 100, Black);
+    const auto out = (dir / "nv.bin").string();
+    ASSERT_EQ(Quorlinctl("image nv " + in + " --output " + out, dir), 0);
+    ASSERT_EQ(Quorlinctl("image nv " + in + " --kc1 65 --kc2 66 --output " + out, dir), 0);
+    const Bytes bytes = ReadBytes(out);
+    ASSERT_EQ(bytes.size(), 2 * (16 + 4992u));
+    const Bytes first(bytes.begin(), bytes.begin() + 16), second(bytes.begin() + 5008, bytes.begin() + 5024);
+    EXPECT_EQ(first, (Bytes{0x1D, 0x28, 0x4C, 0x8B, 0x13, 0x30, 0x43, 0x30, 0x20, 0x20, 1, 0x80, 1, 0x68, 0, 0x31}));
+    EXPECT_EQ(second, (Bytes{0x1D, 0x28, 0x4C, 0x8B, 0x13, 0x30, 0x43, 0x30, 0x41, 0x42, 1, 0x80, 1, 0x68, 0, 0x31}));
+
+    EXPECT_EQ(Quorlinctl("image nv " + WriteBmp(dir / "big.bmp", 1000, 600, Black) + " --output " +
+                             (dir / "big.bin").string(),
+                         dir),
+              2);
+    EXPECT_NE(ReadFile(dir / "stderr.txt").find("too large"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.bin"));
 }
 
 } // namespace
