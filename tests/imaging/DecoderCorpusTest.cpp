@@ -28,10 +28,11 @@ std::ostream& operator<<(std::ostream& os, const CorpusCase& c)
     return os << c.file;
 }
 
+// Made by the imaging_corpus_setup test; QUORLIN_IMAGING_CORPUS names another folder.
 std::string CorpusDir()
 {
     const char* dir = std::getenv("QUORLIN_IMAGING_CORPUS");
-    return dir ? dir : "";
+    return dir ? dir : QUORLIN_IMAGING_CORPUS;
 }
 
 std::string ReadText(const std::string& path)
@@ -48,7 +49,7 @@ TEST_P(DecoderCorpus, MatchesImageMagick)
     const std::string path = CorpusDir() + "/" + c.file;
     const std::string stem = path.substr(0, path.rfind('.'));
     const std::string reference = ReadText(stem + ".rgba");
-    ASSERT_FALSE(reference.empty()) << "no reference for " << c.file << " (is QUORLIN_IMAGING_CORPUS set?)";
+    ASSERT_FALSE(reference.empty()) << "no reference for " << c.file << " in " << CorpusDir();
     int width = 0, height = 0;
     std::istringstream(ReadText(stem + ".size")) >> width >> height;
 
