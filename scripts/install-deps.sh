@@ -16,6 +16,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine time imagemagick xvfb xauth iproute2 iputils-ping
   cups cups-client cups-bsd printer-driver-cups-pdf util-linux socat python3
+  # virtual printer: its fixed bitmap font, and zbarimg to read back the codes it prints
+  unifont zbar-tools
 )
 
 SUDO=""

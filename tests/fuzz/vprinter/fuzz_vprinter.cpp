@@ -1,0 +1,35 @@
+// Random bytes through the printer's interpreter, delivered in reads of varying size. The
+// interpreter must never crash, never hold more bytes than arrived, and keep receipts bounded.
+#include "Interpreter.h"
+#include "Printer.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace quorlin::vprinter;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::size_t chunk = 1 + data[0] % 64;
+    Printer printer(data[0] & 0x80 ? 384 : 576);
+    std::size_t replies = 0;
+    printer.SetReceiptSink([](const Receipt& r) {
+        if (r.image.height > Printer::kMaxReceiptDots || (r.image.width != 384 && r.image.width != 576))
+            std::abort();
+    });
+    Interpreter interpreter(printer, "fuzz", [&](std::vector<std::uint8_t> bytes) { replies += bytes.size(); });
+    for (std::size_t pos = 1; pos < size; pos += chunk) {
+        const std::size_t n = std::min(chunk, size - pos);
+        interpreter.Feed({data + pos, n});
+        if (interpreter.PendingBytes() > pos + n)
+            std::abort();
+    }
+    interpreter.EndOfData();
+    if (replies > 4 * size)
+        std::abort();
+    printer.Flush();
+    (void)printer.StateJson().dump();
+    return 0;
+}

@@ -1,0 +1,262 @@
+// The printer on its channels: TCP raw and configuration ports on loopback, a pseudo-terminal
+// serial port, a FIFO parallel port and a USB device in a fake sysfs/dev tree, with faults.
+#include "VirtualPrinter.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace quorlin::vprinter {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Handle {
+    int fd = -1;
+    explicit Handle(int f) : fd(f) {}
+    ~Handle()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+};
+
+int ConnectTcp(const std::string& address, int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void Send(int fd, const std::string& bytes)
+{
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Reads what arrives within `wait`.
+std::string Receive(int fd, std::chrono::milliseconds wait, std::size_t want)
+{
+    std::string out;
+    const auto end = std::chrono::steady_clock::now() + wait;
+    while (out.size() < want) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buf[256];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+template <typename Pred> bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5000ms)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return pred();
+}
+
+bool HasText(VirtualPrinter& p, const std::string& text)
+{
+    for (const auto& e : p.Events())
+        if (e.value("cmd", "") == "text" && e.value("text", "") == text)
+            return true;
+    return false;
+}
+
+using namespace std::string_literals;
+const std::string kStatus = "\x1b\x76\x00"s;
+
+TEST(Channels, TwoPrintersOnTwoLoopbackAddresses)
+{
+    test::TempDir dir;
+    Options a, b;
+    a.address = "127.44.0.2";
+    b.address = "127.44.0.3";
+    a.outDir = dir / "a";
+    b.outDir = dir / "b";
+    VirtualPrinter pa(a), pb(b);
+    std::string error;
+    ASSERT_TRUE(pa.Start(error)) << error;
+    ASSERT_TRUE(pb.Start(error)) << error;
+    EXPECT_EQ(pa.RawPort(), 9100);
+    EXPECT_EQ(pb.ConfigPort(), 4000);
+
+    Handle ra(ConnectTcp("127.44.0.2", 9100)), rb(ConnectTcp("127.44.0.3", 9100));
+    ASSERT_GE(ra.fd, 0);
+    ASSERT_GE(rb.fd, 0);
+    Send(ra.fd, "first\n\x1dV\x00"s);
+    Send(rb.fd, "second\n\x1dV\x00"s);
+    ASSERT_TRUE(
+        WaitFor([&] { return fs::exists(dir / "a/receipt-0001.png") && fs::exists(dir / "b/receipt-0001.png"); }));
+    EXPECT_TRUE(HasText(pa, "first"));
+    EXPECT_FALSE(HasText(pa, "second"));
+    EXPECT_TRUE(HasText(pb, "second"));
+
+    // Status on each configuration port follows that printer's own conditions.
+    EXPECT_EQ(pb.Control("status paper-out on"), "ok");
+    Handle ca(ConnectTcp("127.44.0.2", 4000)), cb(ConnectTcp("127.44.0.3", 4000));
+    Send(ca.fd, kStatus);
+    Send(cb.fd, kStatus);
+    EXPECT_EQ(Receive(ca.fd, 3000ms, 4), "\x14\x00\x00\x00"s);
+    EXPECT_EQ(Receive(cb.fd, 3000ms, 4), "\x1c\x00\x0c\x00"s);
+
+    // Settings sent to the configuration port are stored; raw bytes are kept per channel.
+    Send(cb.fd, "\x1f\x1b\x1f\x22\xc0\xa8\x01\x64"s);
+    ASSERT_TRUE(WaitFor([&] { return pb.State()["stored"]["network"]["ip"] == "192.168.1.100"; }));
+    std::ifstream raw(dir / "b/raw-config.bin", std::ios::binary);
+    const std::string rawBytes((std::istreambuf_iterator<char>(raw)), {});
+    EXPECT_EQ(rawBytes, kStatus + "\x1f\x1b\x1f\x22\xc0\xa8\x01\x64"s);
+}
+
+TEST(Channels, SerialParallelAndUsb)
+{
+    test::TempDir dir;
+    Options o;
+    o.address = "127.44.0.4";
+    o.rawPort = -1;
+    o.configPort = -1;
+    o.serial = true;
+    o.parallel = dir / "lp";
+    o.usbRoot = dir / "usb";
+    VirtualPrinter p(o);
+    std::string error;
+    ASSERT_TRUE(p.Start(error)) << error;
+
+    Handle serial(::open(p.SerialPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    ASSERT_GE(serial.fd, 0);
+    Send(serial.fd, "on serial\n\x10\x04\x01"s);
+    EXPECT_EQ(Receive(serial.fd, 3000ms, 1), "\x16"s);
+    EXPECT_TRUE(HasText(p, "on serial"));
+
+    Handle parallel(::open(o.parallel.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_GE(parallel.fd, 0);
+    Send(parallel.fd, "on parallel\n");
+    EXPECT_TRUE(WaitFor([&] { return HasText(p, "on parallel"); }));
+
+    // The USB printer as discovery sees it: a usbmisc class entry whose interface is class 07.
+    const fs::path entry = dir / "usb/sys/class/usbmisc/lp0";
+    std::ifstream cls(entry / "device/bInterfaceClass");
+    std::string interfaceClass;
+    cls >> interfaceClass;
+    EXPECT_EQ(interfaceClass, "07");
+    EXPECT_EQ(p.UsbDevicePath(), (dir / "usb/dev/usb/lp0").string());
+    {
+        Handle usb(::open(p.UsbDevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        ASSERT_GE(usb.fd, 0);
+        Send(usb.fd, "on usb\n" + kStatus);
+        EXPECT_EQ(Receive(usb.fd, 3000ms, 4), "\x14\x00\x00\x00"s);
+        EXPECT_TRUE(HasText(p, "on usb"));
+    }
+
+    EXPECT_EQ(p.Control("usb unplug"), "ok");
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_FALSE(fs::is_symlink(dir / "usb/dev/usb/lp0"));
+    EXPECT_EQ(p.Control("usb plug"), "ok");
+    EXPECT_TRUE(fs::exists(entry / "device/bInterfaceClass"));
+
+    // Dropping off the bus while a handle is open: that handle stops working.
+    Handle held(::open(p.UsbDevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    ASSERT_GE(held.fd, 0);
+    EXPECT_EQ(p.Control("usb drop"), "ok");
+    EXPECT_FALSE(fs::exists(entry));
+    char c = 'x';
+    EXPECT_LT(::write(held.fd, &c, 1), 0);
+}
+
+TEST(Channels, Faults)
+{
+    test::TempDir dir;
+    Options o;
+    o.address = "127.44.0.5";
+    o.outDir = dir.path();
+    VirtualPrinter p(o);
+    std::string error;
+    ASSERT_TRUE(p.Start(error)) << error;
+
+    EXPECT_EQ(p.Control("fault refuse on"), "ok");
+    EXPECT_LT(ConnectTcp("127.44.0.5", 9100), 0);
+    EXPECT_LT(ConnectTcp("127.44.0.5", 4000), 0);
+    EXPECT_EQ(p.Control("fault refuse off"), "ok");
+    Handle c(ConnectTcp("127.44.0.5", 4000));
+    ASSERT_GE(c.fd, 0);
+
+    EXPECT_EQ(p.Control("fault silent on"), "ok");
+    Send(c.fd, kStatus);
+    EXPECT_EQ(Receive(c.fd, 300ms, 4), "");
+    EXPECT_EQ(p.Control("fault silent off"), "ok");
+
+    EXPECT_EQ(p.Control("fault slow 400"), "ok");
+    Send(c.fd, kStatus);
+    EXPECT_EQ(Receive(c.fd, 100ms, 4), "") << "answered before the delay";
+    EXPECT_EQ(Receive(c.fd, 5000ms, 4), "\x14\x00\x00\x00"s);
+    EXPECT_EQ(p.Control("fault slow 0"), "ok");
+
+    // A connection reset after 5 bytes of a block: the printer kept exactly those 5 bytes.
+    EXPECT_EQ(p.Control("fault reset 5"), "ok");
+    Handle r(ConnectTcp("127.44.0.5", 9100));
+    Send(r.fd, "0123456789\n");
+    char buf[8];
+    pollfd pf{r.fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&pf, 1, 5000), 1);
+    EXPECT_LE(::read(r.fd, buf, sizeof buf), 0);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "raw-raw.bin") && fs::file_size(dir / "raw-raw.bin") == 5; }));
+
+    EXPECT_EQ(p.Control("fault bogus").rfind("error", 0), 0u);
+    EXPECT_EQ(p.Control("status lid on").rfind("error", 0), 0u);
+}
+
+TEST(Channels, ControlSocketAnswersLineByLine)
+{
+    test::TempDir dir;
+    Options o;
+    o.rawPort = -1;
+    o.configPort = -1;
+    o.controlSocket = dir / "control";
+    VirtualPrinter p(o);
+    std::string error;
+    ASSERT_TRUE(p.Start(error)) << error;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    Handle h(fd);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, o.controlSocket.c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    Send(fd, "status cover-open on\nstatus\n");
+    EXPECT_EQ(Receive(fd, 3000ms, 15), "ok\n3c 00 00 00\n");
+}
+
+} // namespace
+} // namespace quorlin::vprinter

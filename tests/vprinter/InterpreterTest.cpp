@@ -1,0 +1,170 @@
+#include "VprinterTestUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace quorlin::vprinter::test {
+namespace {
+
+using nlohmann::json;
+
+TEST(Interpreter, EveryCutFormEndsAReceipt)
+{
+    struct Cut {
+        const char* hex;
+        const char* ending;
+        int extraFeed;
+    };
+    const Cut cuts[] = {
+        {"1d 56 00", "full cut", 0},    {"1d 56 30", "full cut", 0},       {"1d 56 01", "partial cut", 0},
+        {"1d 56 31", "partial cut", 0}, {"1d 56 41 20", "full cut", 32},   {"1d 56 42 20", "partial cut", 32},
+        {"1d 56 61 08", "full cut", 8}, {"1d 56 68 08", "partial cut", 8}, {"1b 69", "partial cut", 0},
+    };
+    for (const auto& cut : cuts) {
+        Bench bench;
+        bench.Feed("x\n" + Hex(cut.hex) + "y\n" + Hex(cut.hex));
+        ASSERT_EQ(bench.receipts.size(), 2u) << cut.hex;
+        EXPECT_EQ(bench.receipts[0].ending, cut.ending) << cut.hex;
+        EXPECT_EQ(bench.receipts[0].image.height, 30 + cut.extraFeed) << cut.hex;
+    }
+}
+
+TEST(Interpreter, CutWithNothingPrintedMakesNoReceipt)
+{
+    Bench bench;
+    bench.Feed(Hex("1b 40 1d 56 00 1d 56 00"));
+    EXPECT_TRUE(bench.receipts.empty());
+}
+
+TEST(Interpreter, StatusAnswersFollowTheSwitchedConditions)
+{
+    // Bit positions as a status monitor reads them: b0 bit 3 offline, b0 bit 2 drawer (set
+    // while shut), b0 bit 5 cover, b0 bit 6 feed button, b1 bit 6 / 5 errors, b2 bits 2-3 paper end.
+    struct Case {
+        bool StatusFlags::*flag;
+        const char* esc_v;
+    };
+    const Case cases[] = {
+        {nullptr, "14 00 00 00"},
+        {&StatusFlags::offline, "1c 00 00 00"},
+        {&StatusFlags::drawerOpen, "10 00 00 00"},
+        {&StatusFlags::coverOpen, "3c 00 00 00"},
+        {&StatusFlags::feedButton, "54 00 00 00"},
+        {&StatusFlags::recoverableError, "14 40 00 00"},
+        {&StatusFlags::unrecoverableError, "1c 20 00 00"},
+        {&StatusFlags::cutterError, "14 08 00 00"},
+        {&StatusFlags::paperOut, "1c 00 0c 00"},
+        {&StatusFlags::paperNearEnd, "14 00 03 00"},
+    };
+    for (const auto& c : cases) {
+        Bench bench;
+        if (c.flag)
+            bench.printer.Status().*(c.flag) = true;
+        bench.Feed(Hex("1b 76 00"));
+        const std::string expected = Hex(c.esc_v);
+        EXPECT_EQ(bench.replies, std::vector<std::uint8_t>(expected.begin(), expected.end())) << c.esc_v;
+    }
+}
+
+TEST(Interpreter, RealTimeStatusBytes)
+{
+    Bench bench;
+    bench.printer.Status().paperOut = true;
+    bench.printer.Status().coverOpen = true;
+    bench.Feed(Hex("10 04 01 10 04 02 10 04 03 10 04 04 1d 72 01"));
+    EXPECT_EQ(bench.replies, (std::vector<std::uint8_t>{0x1e, 0x36, 0x12, 0x72, 0x0c}));
+}
+
+TEST(Interpreter, DrawerPulseIsRecordedAndOpensTheDrawer)
+{
+    Bench bench;
+    bench.Feed(Hex("1b 70 00 1e ff 00"));
+    EXPECT_EQ(bench.printer.Recorded()["drawerPulses"], json::array({json{{"pin", 2}, {"onMs", 60}, {"offMs", 510}}}));
+    EXPECT_TRUE(bench.printer.Status().drawerOpen);
+}
+
+TEST(Interpreter, LogoPrintWithBareGsT)
+{
+    // The logo dialogs send 1D 54 with no parameter before FS p; the next command must survive.
+    Bench bench;
+    bench.Feed(Hex("1c 71 01 01 00 01 00 ff ff ff ff ff ff ff ff") + Hex("1b 40 1b 61 01 1d 54 1c 70 01 30 1b 40 00"));
+    ASSERT_EQ(bench.EventsNamed("FS p").size(), 1u);
+    EXPECT_FALSE(bench.AnyError()) << json(bench.events).dump();
+    EXPECT_EQ(bench.printer.CurrentPaper().height, 8);
+}
+
+TEST(Interpreter, UnknownBytesAreRecordedAndNotFatal)
+{
+    Bench bench;
+    bench.Feed(Hex("01 1b fe 1d fe 1c fe") + "ok\n");
+    EXPECT_EQ(bench.EventsNamed("unknown").size(), 1u);
+    EXPECT_EQ(bench.EventsNamed("unknown ESC").size(), 1u);
+    EXPECT_EQ(bench.EventsNamed("unknown GS").size(), 1u);
+    EXPECT_EQ(bench.EventsNamed("unknown FS").size(), 1u);
+    EXPECT_EQ(bench.EventsNamed("text").back()["text"], "ok");
+    EXPECT_EQ(bench.printer.Recorded()["unknownBytes"], 7);
+}
+
+TEST(Interpreter, SplitReadsGiveTheSameReceiptAsOneRead)
+{
+    const std::string stream = Hex("1b 40 1b 61 01 1d 21 11") + "\xd6\xd0 split\n" +
+                               Hex("1d 76 30 00 01 00 02 00 f0 0f") +
+                               Hex("1d 28 6b 30 80 04 00 61 62 63 00 1d 28 6b 30 81") + Hex("1d 56 00");
+    Bench whole;
+    whole.Feed(stream);
+    Bench split;
+    split.FeedBytewise(stream);
+    ASSERT_EQ(whole.receipts.size(), 1u);
+    ASSERT_EQ(split.receipts.size(), 1u);
+    EXPECT_EQ(whole.receipts[0].image.dots, split.receipts[0].image.dots);
+}
+
+TEST(Interpreter, HugeAnnouncedLengthsHoldOnlyWhatArrived)
+{
+    // Headers announcing far more than arrives: the printer waits, holding the bytes that came.
+    const std::string cases[] = {
+        Hex("1d 76 30 00 ff ff ff ff") + std::string(1000, '\x55'),
+        Hex("1d 38 4c ff ff ff ff 30 43") + std::string(1000, '\x55'),
+        Hex("1d 28 4c ff ff 30 43 30 20 20 01 ff ff ff ff 31") + std::string(1000, '\x55'),
+        Hex("1c 71 ff ff ff ff ff") + std::string(1000, '\x55'),
+        Hex("1d 28 6b 30 80 ff ff") + std::string(1000, '\x55'),
+    };
+    for (const auto& c : cases) {
+        Bench bench;
+        bench.Feed(c);
+        EXPECT_EQ(bench.interpreter.PendingBytes(), c.size());
+        EXPECT_TRUE(bench.receipts.empty());
+        bench.interpreter.Reset();
+        EXPECT_EQ(bench.interpreter.PendingBytes(), 0u);
+        EXPECT_EQ(bench.EventsNamed("incomplete").size(), 1u);
+    }
+}
+
+TEST(Interpreter, DoubleByteTextFollowsTheStoredLanguage)
+{
+    Bench gbk;
+    gbk.Feed("\xd6\xd0\xce\xc4\n");
+    EXPECT_EQ(gbk.EventsNamed("text")[0]["text"], "中文");
+
+    Bench big5;
+    big5.Feed(Hex("1f 1b 1f 46 4f 4e 54 01") + "\xa4\xa4\xa4\xe5\n"); // Traditional Chinese: Big5
+    EXPECT_EQ(big5.EventsNamed("text")[0]["text"], "中文");
+
+    Bench single;
+    single.Feed(Hex("1c 2e 1b 74 10") + "\xe9\n"); // WPC1252 without double-byte mode
+    EXPECT_EQ(single.EventsNamed("text")[0]["text"], "é");
+}
+
+TEST(Interpreter, ReceiptLongerThanTheRollLimitIsEndedSafely)
+{
+    Bench bench;
+    std::string stream;
+    for (int i = 0; i < 200; ++i)
+        stream += Hex("1b 4a ff");
+    bench.Feed(stream);
+    ASSERT_EQ(bench.receipts.size(), 2u);
+    EXPECT_EQ(bench.receipts[0].ending, "paper limit");
+    EXPECT_LE(bench.receipts[0].image.height, Printer::kMaxReceiptDots);
+}
+
+} // namespace
+} // namespace quorlin::vprinter::test

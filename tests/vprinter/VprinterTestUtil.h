@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Interpreter.h"
+#include "Printer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorlin::vprinter::test {
+
+// "1f 1b 1f 22" -> the four bytes. Blanks are optional.
+inline std::string Hex(std::string_view text)
+{
+    std::string out;
+    int pending = -1;
+    for (char ch : text) {
+        if (ch == ' ')
+            continue;
+        const int v = std::stoi(std::string(1, ch), nullptr, 16);
+        if (pending < 0) {
+            pending = v;
+        } else {
+            out += static_cast<char>(pending * 16 + v);
+            pending = -1;
+        }
+    }
+    return out;
+}
+
+inline std::span<const std::uint8_t> AsBytes(std::string_view s)
+{
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// One printer with one interpreter, collecting what comes out.
+struct Bench {
+    Printer printer;
+    std::vector<nlohmann::json> events;
+    std::vector<Receipt> receipts;
+    std::vector<std::uint8_t> replies;
+    Interpreter interpreter;
+
+    explicit Bench(int paperDots = 576)
+        : printer(paperDots), interpreter(printer, "raw", [this](std::vector<std::uint8_t> b) {
+              replies.insert(replies.end(), b.begin(), b.end());
+          })
+    {
+        printer.SetEventSink([this](const nlohmann::json& e) { events.push_back(e); });
+        printer.SetReceiptSink([this](const Receipt& r) { receipts.push_back(r); });
+    }
+
+    // Feeds a whole stream and lets the interpreter see the end of it.
+    void Feed(std::string_view bytes)
+    {
+        interpreter.Feed(AsBytes(bytes));
+        interpreter.EndOfData();
+    }
+    // Feeds the stream one byte per read.
+    void FeedBytewise(std::string_view bytes)
+    {
+        for (char c : bytes)
+            interpreter.Feed(AsBytes(std::string_view(&c, 1)));
+        interpreter.EndOfData();
+    }
+    const nlohmann::json& Stored() { return printer.Stored(); }
+
+    std::vector<nlohmann::json> EventsNamed(const std::string& cmd) const
+    {
+        std::vector<nlohmann::json> out;
+        for (const auto& e : events)
+            if (e.value("cmd", "") == cmd)
+                out.push_back(e);
+        return out;
+    }
+    bool AnyError() const
+    {
+        for (const auto& e : events)
+            if (e.contains("error") || e.value("cmd", "").rfind("unknown", 0) == 0)
+                return true;
+        return false;
+    }
+};
+
+} // namespace quorlin::vprinter::test

@@ -1,0 +1,116 @@
+#include "Bitmap.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace quorlin::vprinter {
+
+Bitmap Magnify(const Bitmap& source, int sx, int sy)
+{
+    if (sx == 1 && sy == 1)
+        return source;
+    Bitmap out(source.width * sx, source.height * sy);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.dots[static_cast<std::size_t>(y) * out.width + x] =
+                source.dots[static_cast<std::size_t>(y / sy) * source.width + x / sx];
+    return out;
+}
+
+Bitmap Resize(const Bitmap& source, int width, int height)
+{
+    Bitmap out(width, height);
+    if (source.Empty())
+        return out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out.Set(x, y, source.Get(x * source.width / width, y * source.height / height));
+    return out;
+}
+
+void Overlay(Bitmap& target, const Bitmap& source, int x, int y)
+{
+    for (int sy = 0; sy < source.height; ++sy) {
+        const int ty = y + sy;
+        if (ty < 0 || ty >= target.height)
+            continue;
+        for (int sx = 0; sx < source.width; ++sx) {
+            const int tx = x + sx;
+            if (tx >= 0 && tx < target.width && source.Get(sx, sy))
+                target.Set(tx, ty);
+        }
+    }
+}
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+} // namespace
+
+bool WritePng(const Bitmap& bitmap, const std::filesystem::path& file, std::string* error)
+{
+    auto fail = [&](const char* why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (bitmap.Empty())
+        return fail("empty picture");
+    File out(std::fopen(file.c_str(), "wb"));
+    if (!out)
+        return fail("cannot create the file");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return fail("libpng could not start");
+    }
+    std::vector<png_byte> row(static_cast<std::size_t>((bitmap.width + 7) / 8));
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return fail("libpng failed while writing");
+    }
+    png_init_io(png, out.get());
+    png_set_IHDR(png, info, bitmap.width, bitmap.height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // 8 dots per millimetre is 8000 dots per metre.
+    png_set_pHYs(png, info, 8000, 8000, PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    for (int y = 0; y < bitmap.height; ++y) {
+        std::fill(row.begin(), row.end(), 0xFF);
+        for (int x = 0; x < bitmap.width; ++x)
+            if (bitmap.Get(x, y))
+                row[static_cast<std::size_t>(x / 8)] &= static_cast<png_byte>(~(0x80 >> (x % 8)));
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::optional<Bitmap> ReadPng(const std::filesystem::path& file)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str()))
+        return std::nullopt;
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<png_byte> grey(PNG_IMAGE_SIZE(image));
+    png_color white{255, 255, 255};
+    if (!png_image_finish_read(&image, &white, grey.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    Bitmap out(static_cast<int>(image.width), static_cast<int>(image.height));
+    for (std::size_t i = 0; i < grey.size(); ++i)
+        out.dots[i] = grey[i] < 128 ? 1 : 0;
+    return out;
+}
+
+} // namespace quorlin::vprinter

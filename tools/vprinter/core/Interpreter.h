@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Printer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quorlin::vprinter {
+
+// Reads the ESC/POS byte stream of one channel and carries out each command on the shared
+// printer. Commands may arrive split over any number of reads: bytes of an unfinished command
+// wait in a buffer that holds only what has arrived, whatever length a header announces.
+// Every command, known or not, becomes one event; nothing in the stream is fatal.
+class Interpreter {
+public:
+    using ReplySink = std::function<void(std::vector<std::uint8_t>)>;
+
+    Interpreter(Printer& printer, std::string channel, ReplySink reply);
+
+    // Takes the bytes of one read. The caller holds the printer's lock.
+    void Feed(std::span<const std::uint8_t> bytes);
+    // The sender has gone quiet: commands that only waited to see the next byte are decided.
+    void EndOfData();
+    // Drops an unfinished command (the connection it came from is gone).
+    void Reset();
+    std::size_t PendingBytes() const { return m_buffer.size() - m_start; }
+
+private:
+    using Bytes = std::span<const std::uint8_t>;
+    using Step = std::optional<std::size_t>; // bytes used, or nullopt when more must arrive
+
+    void Run(bool atEnd);
+    Step Parse(Bytes in, bool atEnd);
+    Step ParseEsc(Bytes in);
+    Step ParseGs(Bytes in);
+    Step ParseFs(Bytes in);
+    Step ParseDle(Bytes in);
+    Step ParseText(Bytes in);
+    Step ParseVendor(Bytes in, bool atEnd);
+    Step ParseQueue(Bytes in);
+    Step ParseImpact(Bytes in);
+    Step BarcodeCommand(Bytes in);
+    Step QrCommand(Bytes in);
+    Step GraphicsCommand(Bytes in, bool wideLength);
+    Step RasterCommand(Bytes in);
+    Step LogoDefinition(Bytes in);
+    Step BitImage(Bytes in);
+    Step Generic(Bytes in, std::size_t headerLength, const char* name);
+
+    void GraphicsFunction(Bytes all, Bytes params);
+    void PrintQr(Bytes raw);
+    void PrintSelfTest();
+    void PrintText(const std::string& ascii);
+
+    void Emit(const std::string& name, Bytes raw, nlohmann::json fields = nlohmann::json::object());
+    void Reply(std::vector<std::uint8_t> bytes);
+    void FlushText();
+
+    Printer& m_printer;
+    std::string m_channel;
+    ReplySink m_reply;
+    std::vector<std::uint8_t> m_buffer;
+    std::size_t m_start = 0;
+    std::string m_text;
+    std::size_t m_textBytes = 0;
+    Bitmap m_downloaded; // GS * image
+    Bitmap m_buffered;   // GS ( L function 112 image
+};
+
+// Lower-case hexadecimal with blanks, the way the events show raw bytes.
+std::string HexBytes(std::span<const std::uint8_t> bytes, std::size_t limit = 48);
+
+} // namespace quorlin::vprinter

@@ -1,0 +1,458 @@
+#include "Printer.h"
+
+#include "Font.h"
+
+#include <algorithm>
+
+namespace quorlin::vprinter {
+
+namespace {
+
+nlohmann::json DefaultSettings(int paperDots)
+{
+    using nlohmann::json;
+    return json{
+        {"printDensity", 5},
+        {"impactDensity", "NORMAL"},
+        {"buzzer", false},
+        {"defaultCodeTable", 0},
+        {"language", 0},
+        {"languageName", "Chinese Simplified"},
+        {"dipSwitch", 0},
+        {"serialSpeed", 19200},
+        {"usbMode", "USB Printing"},
+        {"usbId", "fixed"},
+        {"cutterAlarm", true},
+        {"printWidthMm", paperDots <= 384 ? 48 : 72},
+        {"lidCloseCut", 0},
+        {"alarm", {{"mode", 0}, {"takePaperTimeout", 10}, {"alarmTimeout", 300}}},
+        {"reprint", true},
+        {"blackMark",
+         {{"enabled", false},
+          {"maxLengthDots", 2400},
+          {"maxMarkWidthDots", 80},
+          {"sensitivity", 12},
+          {"sensitivityHigh", 12},
+          {"printStart", {{"direction", 0}, {"dots", 0}}},
+          {"cutPosition", {{"direction", 0}, {"dots", 0}}}}},
+        {"network",
+         {{"ip", "192.168.123.100"},
+          {"mask", "255.255.255.0"},
+          {"gateway", "192.168.123.1"},
+          {"id", "0.0.0.0"},
+          {"dhcp", false}}},
+        {"wifi", {{"encryption", 6}, {"ssid", ""}, {"password", ""}, {"moduleCommands", json::array()}}},
+        {"bluetooth", {{"name", "Printer001"}, {"pin", "804152"}, {"userCommand", ""}}},
+        {"paperSaving",
+         {{"removeTopBlank", false},
+          {"blankLineCompression", 0},
+          {"lineSpaceCompression", 0},
+          {"barcodeHeightCompression", 0}}},
+        {"queue", {{"enabled", false}, {"firstNumber", 1}, {"date", ""}, {"copies", 1}, {"template", ""}}},
+        {"impact", {{"delta", 5}}},
+    };
+}
+
+Bitmap Rotate180(const Bitmap& b)
+{
+    Bitmap out(b.width, b.height);
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)
+            out.Set(b.width - 1 - x, b.height - 1 - y, b.Get(x, y));
+    return out;
+}
+
+} // namespace
+
+Printer::Printer(int paperDots) : m_paperDots(paperDots), m_paper(paperDots, 0)
+{
+    m_stored = DefaultSettings(paperDots);
+    m_recorded = {{"drawerPulses", nlohmann::json::array()},
+                  {"markFeeds", 0},
+                  {"cuts", 0},
+                  {"selfTests", 0},
+                  {"factoryResets", 0},
+                  {"unknownBytes", 0}};
+    Initialize();
+}
+
+void Printer::Event(nlohmann::json event)
+{
+    if (m_eventSink)
+        m_eventSink(event);
+}
+
+int Printer::StoredInt(const char* key, int fallback) const
+{
+    const auto it = m_stored.find(key);
+    return it != m_stored.end() && it->is_number_integer() ? it->get<int>() : fallback;
+}
+
+int Printer::Language() const
+{
+    return StoredInt("language", 0);
+}
+
+void Printer::Initialize()
+{
+    m_modes = Modes{};
+    m_modes.codeTable = StoredInt("defaultCodeTable", 0);
+    m_modes.doubleByte = Language() != 4;
+    m_line.clear();
+    m_lineX = 0;
+}
+
+void Printer::FactoryReset()
+{
+    const nlohmann::json network = m_stored["network"];
+    m_stored = DefaultSettings(m_paperDots);
+    m_stored["network"] = network;
+    m_recorded["factoryResets"] = m_recorded["factoryResets"].get<int>() + 1;
+    Initialize();
+    StateChanged();
+}
+
+void Printer::StateChanged()
+{
+    if (m_stateSink)
+        m_stateSink();
+}
+
+int Printer::PrintableWidth() const
+{
+    static constexpr std::pair<int, int> kWidths[] = {{48, 384}, {52, 416}, {56, 448}, {64, 512},
+                                                      {68, 544}, {72, 576}, {76, 608}, {80, 640}};
+    int dots = m_paperDots;
+    const int mm = StoredInt("printWidthMm", 72);
+    for (const auto& [w, d] : kWidths)
+        if (w == mm)
+            dots = d;
+    return std::min(dots, m_paperDots);
+}
+
+int Printer::AreaLeft() const
+{
+    return std::clamp(m_modes.leftMargin, 0, PrintableWidth() - 1);
+}
+
+int Printer::AreaWidth() const
+{
+    const int rest = PrintableWidth() - AreaLeft();
+    return m_modes.areaWidth > 0 ? std::min(m_modes.areaWidth, rest) : rest;
+}
+
+Bitmap Printer::RenderChar(char32_t cp) const
+{
+    const Bitmap glyph = Font::Default().Glyph(cp);
+    const bool wide = glyph.width > 8;
+    Bitmap cell;
+    if (m_modes.fontB) {
+        // Font B: 9 x 17 cells, the glyph as designed.
+        cell = Bitmap(wide ? 17 : 9, 17);
+        Overlay(cell, glyph, 0, 0);
+    } else {
+        // Font A: 12 x 24 cells.
+        cell = Resize(glyph, wide ? 24 : 12, 24);
+    }
+    if (m_modes.bold) {
+        const Bitmap plain = cell;
+        Overlay(cell, plain, 1, 0);
+    }
+    for (int row = 0; row < m_modes.underline; ++row)
+        for (int x = 0; x < cell.width; ++x)
+            cell.Set(x, cell.height - 1 - row);
+    if (m_modes.reverse)
+        for (auto& d : cell.dots)
+            d = d ? 0 : 1;
+    if (m_modes.upsideDown)
+        cell = Rotate180(cell);
+    Bitmap out = Magnify(cell, m_modes.widthMul, m_modes.heightMul);
+    if (m_modes.charSpacing > 0) {
+        Bitmap spaced(out.width + m_modes.charSpacing * m_modes.widthMul, out.height);
+        Overlay(spaced, out, 0, 0);
+        out = std::move(spaced);
+    }
+    return out;
+}
+
+void Printer::PutInline(const Bitmap& picture)
+{
+    if (!m_line.empty() && m_lineX + picture.width > AreaWidth())
+        FlushLine(m_modes.lineSpacing, true);
+    if (m_line.empty())
+        m_lineAlign = m_modes.align;
+    m_line.push_back({picture, m_lineX});
+    m_lineX += picture.width;
+}
+
+void Printer::PutChar(char32_t cp)
+{
+    PutInline(RenderChar(cp));
+}
+
+void Printer::Tab()
+{
+    const int step = (m_modes.fontB ? 9 : 12) * m_modes.widthMul * 8;
+    const int next = (m_lineX / step + 1) * step;
+    if (next < AreaWidth())
+        CarriageToPosition(next);
+}
+
+void Printer::CarriageToPosition(int dots)
+{
+    if (dots < 0 || dots >= AreaWidth())
+        return;
+    if (m_line.empty())
+        m_lineAlign = m_modes.align;
+    // An empty item keeps the line's height rule simple while moving the carriage.
+    m_line.push_back({Bitmap(0, 0), dots});
+    m_lineX = dots;
+}
+
+void Printer::EnsureRows(int rows)
+{
+    if (m_paperY + rows > kMaxReceiptDots) {
+        Event({{"cmd", "paper limit"}, {"note", "receipt longer than the roll limit; ended without a cut"}});
+        FinishReceipt("paper limit");
+    }
+    rows = std::min(rows, kMaxReceiptDots);
+    if (m_paper.height < m_paperY + rows) {
+        m_paper.height = m_paperY + rows;
+        m_paper.dots.resize(static_cast<std::size_t>(m_paper.height) * m_paper.width, 0);
+    }
+}
+
+void Printer::Advance(int dots)
+{
+    if (dots <= 0)
+        return;
+    EnsureRows(dots);
+    m_paperY += std::min(dots, kMaxReceiptDots);
+}
+
+void Printer::FlushLine(int minimumAdvance, bool always)
+{
+    if (m_line.empty()) {
+        if (always)
+            Advance(minimumAdvance);
+        return;
+    }
+    int height = 0;
+    for (const auto& item : m_line)
+        height = std::max(height, item.picture.height);
+    const int width = std::min(m_lineX, AreaWidth());
+    int x0 = AreaLeft();
+    if (m_lineAlign == 1)
+        x0 += (AreaWidth() - width) / 2;
+    else if (m_lineAlign == 2)
+        x0 += AreaWidth() - width;
+    EnsureRows(height);
+    for (const auto& item : m_line)
+        Overlay(m_paper, item.picture, x0 + item.x, m_paperY + height - item.picture.height);
+    m_line.clear();
+    m_lineX = 0;
+    Advance(std::max(height, minimumAdvance));
+}
+
+void Printer::LineFeed()
+{
+    FlushLine(m_modes.lineSpacing, true);
+}
+
+void Printer::PrintAndFeedDots(int dots)
+{
+    FlushLine(dots, true);
+}
+
+void Printer::PrintAndFeedLines(int lines)
+{
+    if (!m_line.empty()) {
+        FlushLine(lines > 0 ? m_modes.lineSpacing : 0, true);
+        --lines;
+    }
+    Advance(std::max(lines, 0) * m_modes.lineSpacing);
+}
+
+void Printer::PrintGraphic(const Bitmap& picture, bool alignable)
+{
+    FlushLine(0, false);
+    if (picture.Empty())
+        return;
+    const int width = std::min(picture.width, AreaWidth());
+    int x0 = AreaLeft();
+    if (alignable && m_modes.align == 1)
+        x0 += (AreaWidth() - width) / 2;
+    else if (alignable && m_modes.align == 2)
+        x0 += AreaWidth() - width;
+    int y = 0;
+    // Tall pictures go out in slices so that the roll limit can end a receipt in between.
+    while (y < picture.height) {
+        const int slice = std::min(picture.height - y, kMaxReceiptDots - m_paperY > 0 ? kMaxReceiptDots - m_paperY : 1);
+        EnsureRows(slice);
+        for (int row = 0; row < slice; ++row)
+            for (int x = 0; x < width; ++x)
+                if (picture.Get(x, y + row))
+                    m_paper.Set(x0 + x, m_paperY + row);
+        m_paperY += slice;
+        y += slice;
+    }
+}
+
+void Printer::Cut(const std::string& kind, int feedDots)
+{
+    FlushLine(0, false);
+    Advance(feedDots);
+    m_recorded["cuts"] = m_recorded["cuts"].get<int>() + 1;
+    FinishReceipt(kind);
+}
+
+void Printer::Flush()
+{
+    FlushLine(0, false);
+    FinishReceipt("not cut");
+}
+
+void Printer::FinishReceipt(const std::string& ending)
+{
+    if (m_paperY == 0)
+        return;
+    Receipt receipt;
+    receipt.number = ++m_receiptNumber;
+    receipt.ending = ending;
+    m_paper.height = m_paperY;
+    m_paper.dots.resize(static_cast<std::size_t>(m_paperY) * m_paper.width);
+    receipt.image = std::move(m_paper);
+    m_paper = Bitmap(m_paperDots, 0);
+    m_paperY = 0;
+    if (m_receiptSink)
+        m_receiptSink(receipt);
+}
+
+bool Printer::StoreLogos(std::vector<Bitmap> logos, std::string& error)
+{
+    std::size_t total = 0;
+    for (const auto& logo : logos)
+        total += logo.dots.size() / 8;
+    if (total > kNvCapacity) {
+        error = "NV memory full";
+        return false;
+    }
+    m_logos = std::move(logos);
+    StateChanged();
+    return true;
+}
+
+bool Printer::StoreGraphic(int kc1, int kc2, Bitmap picture, std::string& error)
+{
+    std::size_t total = picture.dots.size() / 8;
+    for (const auto& [key, g] : m_graphics)
+        if (key != std::make_pair(kc1, kc2))
+            total += g.dots.size() / 8;
+    if (total > kNvCapacity) {
+        error = "NV graphics memory full";
+        return false;
+    }
+    m_graphics[{kc1, kc2}] = std::move(picture);
+    StateChanged();
+    return true;
+}
+
+bool Printer::DeleteGraphic(int kc1, int kc2)
+{
+    const bool erased = m_graphics.erase({kc1, kc2}) > 0;
+    StateChanged();
+    return erased;
+}
+
+void Printer::DeleteAllGraphics()
+{
+    m_graphics.clear();
+    StateChanged();
+}
+
+std::vector<std::uint8_t> Printer::StatusBytes() const
+{
+    const auto& s = m_status;
+    const bool offline = s.offline || s.coverOpen || s.paperOut || s.unrecoverableError;
+    std::uint8_t b0 = 0x10;
+    // Drawer connector pin 3 reads high while the drawer is shut.
+    b0 |= s.drawerOpen ? 0 : 0x04;
+    b0 |= offline ? 0x08 : 0;
+    b0 |= s.coverOpen ? 0x20 : 0;
+    b0 |= s.feedButton ? 0x40 : 0;
+    std::uint8_t b1 = 0;
+    b1 |= s.cutterError ? 0x08 : 0;
+    b1 |= s.unrecoverableError ? 0x20 : 0;
+    b1 |= s.recoverableError ? 0x40 : 0;
+    std::uint8_t b2 = 0;
+    b2 |= s.paperNearEnd ? 0x03 : 0;
+    b2 |= s.paperOut ? 0x0C : 0;
+    return {b0, b1, b2, 0x00};
+}
+
+std::uint8_t Printer::RealTimeStatus(int n) const
+{
+    const auto& s = m_status;
+    const bool offline = s.offline || s.coverOpen || s.paperOut || s.unrecoverableError;
+    std::uint8_t b = 0x12;
+    switch (n) {
+    case 1:
+        b |= s.drawerOpen ? 0 : 0x04;
+        b |= offline ? 0x08 : 0;
+        b |= s.feedButton ? 0x40 : 0;
+        break;
+    case 2:
+        b |= s.coverOpen ? 0x04 : 0;
+        b |= s.feedButton ? 0x08 : 0;
+        b |= s.paperOut ? 0x20 : 0;
+        b |= (s.recoverableError || s.unrecoverableError || s.cutterError) ? 0x40 : 0;
+        break;
+    case 3:
+        b |= s.cutterError ? 0x08 : 0;
+        b |= s.unrecoverableError ? 0x20 : 0;
+        b |= s.recoverableError ? 0x40 : 0;
+        break;
+    case 4:
+        b |= s.paperNearEnd ? 0x0C : 0;
+        b |= s.paperOut ? 0x60 : 0;
+        break;
+    default:
+        break;
+    }
+    return b;
+}
+
+nlohmann::json Printer::StateJson() const
+{
+    using nlohmann::json;
+    json logos = json::array();
+    for (std::size_t i = 0; i < m_logos.size(); ++i)
+        logos.push_back({{"number", i + 1}, {"width", m_logos[i].width}, {"height", m_logos[i].height}});
+    json graphics = json::array();
+    for (const auto& [key, g] : m_graphics)
+        graphics.push_back({{"kc1", key.first}, {"kc2", key.second}, {"width", g.width}, {"height", g.height}});
+    const auto& s = m_status;
+    return json{
+        {"paperDots", m_paperDots},
+        {"printableDots", PrintableWidth()},
+        {"stored", m_stored},
+        {"recorded", m_recorded},
+        {"status",
+         {{"paperOut", s.paperOut},
+          {"paperNearEnd", s.paperNearEnd},
+          {"coverOpen", s.coverOpen},
+          {"drawerOpen", s.drawerOpen},
+          {"offline", s.offline},
+          {"feedButton", s.feedButton},
+          {"recoverableError", s.recoverableError},
+          {"unrecoverableError", s.unrecoverableError},
+          {"cutterError", s.cutterError}}},
+        {"nvLogos", logos},
+        {"nvGraphics", graphics},
+        {"receipts", m_receiptNumber},
+        {"codeTable", m_modes.codeTable},
+        {"doubleByte", m_modes.doubleByte},
+    };
+}
+
+} // namespace quorlin::vprinter
