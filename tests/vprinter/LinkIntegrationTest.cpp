@@ -45,6 +45,7 @@ protected:
     {
         Options o;
         o.address = "127.44.0.6";
+        o.rawPort = 0; // the cases run side by side
         o.configPort = -1;
         o.serial = true;
         o.parallel = dir / "lp";
@@ -75,7 +76,7 @@ TEST_F(LinkToVirtualPrinter, Network)
 {
     {
         auto lock = LockLink();
-        Link().printerAddress = {*ParseIpv4("127.44.0.6"), 9100};
+        Link().printerAddress = {*ParseIpv4("127.44.0.6"), static_cast<std::uint16_t>(printer->RawPort())};
         Link().addressSource = nullptr;
     }
     SelectPortKind(PortKind::NET);

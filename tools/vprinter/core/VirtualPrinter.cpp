@@ -339,8 +339,11 @@ void VirtualPrinter::UnplugUsb(bool drop)
     fs::remove_all(m_usbDeviceDir, ec);
     m_usbPlugged = false;
     for (auto& c : m_connections)
-        if (c->channel == "usb")
+        if (c->channel == "usb") {
             c->closed = true;
+            if (drop)
+                c->fd.Reset();
+        }
     if (drop) {
         // Hang up the line: handles the client still holds fail from now on.
         m_usbMaster.Reset();
@@ -453,6 +456,8 @@ void VirtualPrinter::Accept(Fd& listener, const std::string& channel)
 
 void VirtualPrinter::ReadFrom(Connection& c)
 {
+    if (c.fd.fd < 0)
+        return;
     std::uint8_t buf[65536];
     for (;;) {
         const ssize_t n = ::read(c.fd.fd, buf, sizeof buf);
