@@ -25,9 +25,10 @@ struct Picture {
 
 // A photograph-like picture, line art (thin dark edges on white) and a camera-sized JPEG.
 constexpr Picture kPictures[] = {
-    {"photo_576x2000.png", "-size 576x2000 -seed 1 plasma:fractal -blur 0x1"},
-    {"lineart_576x2000.png", "-size 576x2000 -seed 2 plasma:fractal -colorspace Gray -edge 1 -negate -threshold 60%"},
-    {"photo_1200x1600.jpg", "-size 1200x1600 -seed 3 plasma:fractal -blur 0x1 -quality 90"},
+    {"photo_576x2000.png", "-size 576x2000 -seed 1 plasma:fractal -blur 0x1 -depth 8"},
+    {"lineart_576x2000.png", "-size 576x2000 -seed 2 plasma:fractal -blur 0x3 -colorspace Gray -posterize 10 -edge 1 "
+                             "-negate -threshold 50% -depth 8 -type Grayscale"},
+    {"photo_1200x1600.jpg", "-size 1200x1600 -seed 3 plasma:fractal -blur 0x1 -depth 8 -quality 90"},
 };
 
 fs::path g_dir;

@@ -88,21 +88,21 @@ int OptimalThreshold(const Histogram& counts)
 
 void ThresholdMapRow(std::span<const std::uint8_t> blockValues, int mw, int mh, int mapRow, std::span<std::uint8_t> out)
 {
-    const auto T = [&](int i, int j) { return static_cast<float>(blockValues[static_cast<std::size_t>(j) * mw + i]); };
-    const float fy = static_cast<float>(mapRow) / kThresholdBlock;
-    const int j = static_cast<int>(fy);
+    // The bilinear weights are multiples of 1/64 and the block values whole numbers below 256,
+    // so the interpolation is exact in integers scaled by 64 (down the map) and 64 x 64 (across):
+    // the same values as the floating-point form, truncated the same way, at a fraction of the cost.
+    const auto T = [&](int i, int j) { return static_cast<int>(blockValues[static_cast<std::size_t>(j) * mw + i]); };
+    const int j = mapRow / kThresholdBlock;
     const int j1 = std::min(j + 1, mh - 1);
-    const float dy = fy - static_cast<float>(j);
+    const int dy = mapRow % kThresholdBlock;
     for (int i = 0; i < mw; ++i) {
         const int i1 = std::min(i + 1, mw - 1);
-        const float a = T(i, j) + (T(i, j1) - T(i, j)) * dy;
-        const float b = T(i1, j) + (T(i1, j1) - T(i1, j)) * dy;
-        for (int k = 0; k < kThresholdBlock; ++k) {
-            const int x = i * kThresholdBlock + k;
-            const float fx = static_cast<float>(x) / kThresholdBlock;
-            const float dx = fx - static_cast<float>(i);
-            out[x] = static_cast<std::uint8_t>(a + (b - a) * dx);
-        }
+        const int a = T(i, j) * kThresholdBlock + (T(i, j1) - T(i, j)) * dy; // a x 64
+        const int b = T(i1, j) * kThresholdBlock + (T(i1, j1) - T(i1, j)) * dy;
+        std::uint8_t* dst = out.data() + static_cast<std::size_t>(i) * kThresholdBlock;
+        for (int dx = 0; dx < kThresholdBlock; ++dx)
+            dst[dx] =
+                static_cast<std::uint8_t>((a * kThresholdBlock + (b - a) * dx) / (kThresholdBlock * kThresholdBlock));
     }
 }
 
@@ -134,31 +134,37 @@ bool AdaptiveThreshold(std::span<std::uint8_t> grey, int width, int height)
         return false;
     const int mw = (width + kThresholdBlock - 1) / kThresholdBlock;
     const int mh = (height + kThresholdBlock - 1) / kThresholdBlock;
-    Histogram whole{};
-    for (const std::uint8_t v : grey.first(static_cast<std::size_t>(width) * height))
-        ++whole[v];
-    const int global = OptimalThreshold(whole);
-    if (global < 0)
-        return false;
 
-    // One band of blocks at a time keeps the histograms small for tall pictures.
-    std::vector<std::uint8_t> values(static_cast<std::size_t>(mw) * mh);
+    // One pass: the histograms of one band of blocks at a time (small for tall pictures) give the
+    // blocks' own thresholds and add up to the whole picture's.
+    Histogram whole{};
+    std::vector<int> local(static_cast<std::size_t>(mw) * mh);
     std::vector<Histogram> band(static_cast<std::size_t>(mw));
     for (int by = 0; by < mh; ++by) {
         std::fill(band.begin(), band.end(), Histogram{});
         for (int y = by * kThresholdBlock; y < std::min(height, (by + 1) * kThresholdBlock); ++y) {
             const std::uint8_t* row = grey.data() + static_cast<std::size_t>(y) * width;
-            for (int x = 0; x < width; ++x)
-                ++band[x / kThresholdBlock][row[x]];
+            for (int bx = 0; bx < mw; ++bx) {
+                Histogram& h = band[bx];
+                for (int x = bx * kThresholdBlock; x < std::min(width, (bx + 1) * kThresholdBlock); ++x)
+                    ++h[row[x]];
+            }
         }
         for (int bx = 0; bx < mw; ++bx) {
-            const int local = OptimalThreshold(band[bx]);
-            if (local < 0)
-                return false;
-            const float v =
-                (1.0f - kGlobalWeight) * static_cast<float>(local) + kGlobalWeight * static_cast<float>(global) + kBias;
-            values[static_cast<std::size_t>(by) * mw + bx] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+            local[static_cast<std::size_t>(by) * mw + bx] = OptimalThreshold(band[bx]);
+            for (int i = 0; i < 256; ++i)
+                whole[i] += band[bx][i];
         }
+    }
+    const int global = OptimalThreshold(whole);
+    if (global < 0 || std::any_of(local.begin(), local.end(), [](int t) { return t < 0; }))
+        return false;
+
+    std::vector<std::uint8_t> values(local.size());
+    for (std::size_t b = 0; b < local.size(); ++b) {
+        const float v =
+            (1.0f - kGlobalWeight) * static_cast<float>(local[b]) + kGlobalWeight * static_cast<float>(global) + kBias;
+        values[b] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
     }
     ApplyThresholdMap(grey, width, height, values, mw, mh);
     return true;

@@ -83,9 +83,10 @@ bool Image::allocate(std::int64_t w, std::int64_t h)
         return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
-    rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
-    for (std::size_t i = 3; i < rgba.size(); i += 4)
-        rgba[i] = 0xFF;
+    rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    static constexpr std::uint8_t kOpaqueBlack[4] = {0, 0, 0, 0xFF};
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        std::memcpy(rgba.data() + i, kOpaqueBlack, 4);
     return true;
 }
 

@@ -38,15 +38,18 @@ Image ScaleToWidth(const Image& picture, int maxWidth)
 
 std::vector<std::uint8_t> GreyLevels(const Image& picture)
 {
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(picture.width) * picture.height);
+    const std::size_t count = static_cast<std::size_t>(picture.width) * picture.height;
+    std::vector<std::uint8_t> grey(count);
     const std::uint8_t* p = picture.rgba.data();
-    for (std::uint8_t& g : grey) {
-        const unsigned a = p[3];
-        unsigned c[3];
-        for (int i = 0; i < 3; ++i)
-            c[i] = (p[i] * a + 255 * (255 - a) + 127) / 255;
-        g = static_cast<std::uint8_t>((306 * c[0] + 601 * c[1] + 117 * c[2]) >> 10);
-        p += 4;
+    for (std::size_t i = 0; i < count; ++i, p += 4) {
+        unsigned r = p[0], g = p[1], b = p[2];
+        if (const unsigned a = p[3]; a != 0xFF) { // most pictures have no transparent dot at all
+            const unsigned paper = 255 * (255 - a) + 127;
+            r = (r * a + paper) / 255;
+            g = (g * a + paper) / 255;
+            b = (b * a + paper) / 255;
+        }
+        grey[i] = static_cast<std::uint8_t>((306 * r + 601 * g + 117 * b) >> 10);
     }
     return grey;
 }
@@ -55,22 +58,23 @@ std::vector<std::uint8_t> GreyLevels(const Image& picture)
 
 namespace {
 
-// Packs the reduced dots (0 black, 255 white) of a width x height picture.
+// Packs the reduced dots (0 black, 255 white) of a width x height picture, eight dots a byte.
 std::vector<std::uint8_t> Pack(const std::vector<std::uint8_t>& dots, int width, int height, MonoBitmap::Layout layout)
 {
     const std::size_t columnBytes = (static_cast<std::size_t>(height) + 7) / 8;
     const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
     std::vector<std::uint8_t> packed(rowBytes * 8 * columnBytes);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = dots.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            if (row[x] != 0)
-                continue;
-            if (layout == MonoBitmap::Layout::Column)
-                packed[x * columnBytes + y / 8] |= static_cast<std::uint8_t>(0x80 >> (y % 8));
-            else
-                packed[y * rowBytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-        }
+    const auto dot = [&](int x, int y) { return dots[static_cast<std::size_t>(y) * width + x] == 0; };
+    if (layout == MonoBitmap::Layout::Row) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                packed[y * rowBytes + x / 8] |= static_cast<std::uint8_t>(dot(x, y) << (7 - x % 8));
+    } else {
+        // One band of eight rows at a time, so the rows are read in order.
+        for (int band = 0; band * 8 < height; ++band)
+            for (int y = band * 8; y < std::min(height, band * 8 + 8); ++y)
+                for (int x = 0; x < width; ++x)
+                    packed[x * columnBytes + band] |= static_cast<std::uint8_t>(dot(x, y) << (7 - y % 8));
     }
     return packed;
 }
