@@ -14,7 +14,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev libxkbcommon-dev
   qt6-l10n-tools fonts-wqy-microhei
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev hyperfine time imagemagick xvfb xauth iproute2 iputils-ping
+  libgtest-dev libgmock-dev libbenchmark-dev hyperfine time imagemagick python3-pil xvfb xauth iproute2 iputils-ping
   cups cups-client cups-bsd printer-driver-cups-pdf util-linux socat python3
   # virtual printer: its fixed bitmap font, and zbarimg to read back the codes it prints
   unifont zbar-tools
