@@ -19,9 +19,17 @@ struct ConsoleState {
     std::string lastChosenFile() const;
     void setLastChosenFile(std::string path);
 
+    // The network monitor's target (dotted IPv4, port 4000): set from the printer address at
+    // start-up and by the port settings dialog. While monitorFollowsPrinter is set, the monitor
+    // and the address commands take the main window's printer address instead.
+    std::string monitorAddress() const;
+    void setMonitorAddress(std::string address);
+    std::atomic<bool> monitorFollowsPrinter{true};
+
 private:
     mutable std::mutex m_mutex;
     std::string m_lastChosenFile;
+    std::string m_monitorAddress;
 };
 
 ConsoleState& Console();

@@ -150,8 +150,6 @@ private:
     quorlin::LanguageList m_languages;
     int m_page = 0;
     std::array<std::pair<QString, bool>, 3> m_pages{};
-    QString m_monitorAddress;
-    bool m_monitorFollowsPrinter = true;
     std::atomic<std::uint32_t> m_fieldAddress{0}; // printer-address field, read by the link's workers
     bool m_fileItemsRenamed = false;
     quorlin::AutoSender m_autoSender;

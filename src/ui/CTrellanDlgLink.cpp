@@ -109,7 +109,7 @@ void CTrellanDlg::applyPortState(const QString& storedAddress, int baud)
     link.serialName = m_values.comName.toStdString();
     link.framing.baud = baud;
     link.printerAddress.address = quorlin::ParseIpv4(storedAddress.toStdString()).value_or(m_fieldAddress.load());
-    m_monitorAddress = m_values.printerIp;
+    quorlin::Console().setMonitorAddress(m_values.printerIp.toStdString());
 }
 
 QString CTrellanDlg::linkPrinterAddress() const
@@ -210,11 +210,11 @@ void CTrellanDlg::onComSettings()
         current.stopBits = link.framing.stopBits;
         current.timeoutSeconds = static_cast<int>(link.connectTimeout.count() / 1000);
     }
-    current.monitorAddress = m_monitorAddress;
-    current.monitorFollowsPrinter = m_monitorFollowsPrinter;
+    current.monitorAddress = QString::fromStdString(quorlin::Console().monitorAddress());
+    current.monitorFollowsPrinter = quorlin::Console().monitorFollowsPrinter;
     CComSetDialog dialog(current, printerAddress, this);
     connect(&dialog, &CComSetDialog::followPrinterChanged, this,
-            [this](bool follows) { m_monitorFollowsPrinter = follows; });
+            [](bool follows) { quorlin::Console().monitorFollowsPrinter = follows; });
     if (dialog.exec() != QDialog::Accepted)
         return;
     const CComSetDialog::Values chosen = dialog.values();
@@ -226,5 +226,5 @@ void CTrellanDlg::onComSettings()
         link.framing.stopBits = chosen.stopBits;
         link.connectTimeout = std::chrono::seconds(chosen.timeoutSeconds);
     }
-    m_monitorAddress = chosen.monitorAddress;
+    quorlin::Console().setMonitorAddress(chosen.monitorAddress.toStdString());
 }

@@ -6,10 +6,13 @@
 #include "console/Translate.h"
 #include "link/PrinterLink.h"
 #include "support/TempDir.h"
+#include "ui/CComSetDialog.h"
 #include "ui/CDropEdit.h"
 #include "ui/CTrellanDlg.h"
 #include "ui/InfoBox.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -451,6 +455,35 @@ private slots:
         QCOMPARE(composer->toPlainText(), QString());
         QTest::keyClick(w.get(), Qt::Key_Escape); // the main window closes only on purpose
         QVERIFY(w->isVisible());
+    }
+
+    void portSettingsDialogChangesTheLink()
+    {
+        auto w = openWindow();
+        QAction* comSettings = nullptr;
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Com Settings"))
+                comSettings = a;
+        QVERIFY(comSettings);
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<CComSetDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            seen = true;
+            for (auto* box : dialog->findChildren<QCheckBox*>())
+                if (box->text() == QStringLiteral("Lock"))
+                    box->setChecked(false);
+            dialog->findChildren<QComboBox*>().at(0)->setCurrentIndex(3); // 7 data bits
+            dialog->findChildren<QComboBox*>().at(3)->setCurrentIndex(9); // 10 s
+            dialog->accept();
+        });
+        comSettings->trigger();
+        QVERIFY(seen);
+        const auto lock = quorlin::LockLink();
+        QCOMPARE(quorlin::Link().framing.dataBits, 7);
+        QCOMPARE(quorlin::Link().connectTimeout, std::chrono::milliseconds(10000));
+        quorlin::Link().framing = quorlin::SerialFraming{}; // the process-wide link as the next test expects it
+        quorlin::Link().connectTimeout = quorlin::kDefaultConnectTimeout;
     }
 
     void textFileCommands()
