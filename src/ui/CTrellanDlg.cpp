@@ -433,6 +433,8 @@ void CTrellanDlg::buildMenus()
     action(settings, "Net Settings", QKeySequence(), nullptr);
     action(settings, "Logo Down", QKeySequence(Qt::CTRL | Qt::Key_L), nullptr);
 
+    m_languageMenu = menu("Language");
+
     QMenu* help = menu("Help");
     action(help, "Printer Help", QKeySequence(), nullptr);
     action(help, "About Printer", QKeySequence(), &CTrellanDlg::showAbout);
@@ -450,6 +452,13 @@ void CTrellanDlg::initialise()
     m_languageList->addItem(QStringLiteral("English"));
     for (const auto& language : m_languages)
         m_languageList->addItem(QString::fromStdString(language->name));
+    // The language menu offers the same entries as the list; names are shown untranslated.
+    for (int i = 0; i < m_languageList->count(); ++i)
+        connect(m_languageMenu->addAction(m_languageList->itemText(i)), &QAction::triggered, this, [this, i] {
+            m_languageList->setCurrentIndex(i);
+            m_language = i;
+            applyLanguage();
+        });
 
     m_localIp->setText(FirstLocalAddress());
     m_newIp->setText(QStringLiteral("192.168.1.100"));

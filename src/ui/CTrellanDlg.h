@@ -181,6 +181,7 @@ private:
     QCheckBox* m_stamp = nullptr;
     QLineEdit* m_status = nullptr;
     QMenuBar* m_menuBar = nullptr;
+    QMenu* m_languageMenu = nullptr;
     QAction* m_saveAction = nullptr;
     QAction* m_closeAction = nullptr;
     std::vector<std::pair<QAction*, const char*>> m_keyedActions;
