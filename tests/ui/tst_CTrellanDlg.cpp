@@ -497,6 +497,31 @@ private slots:
         QCOMPARE(quorlin::test::ReadFile(file), std::string("新\r\nline"));
         QVERIFY(!w->openTextFile(QString::fromStdString((m_dir->path() / "missing.txt").string())));
         QCOMPARE(m_messages.size(), 1);
+
+        // Save with a remembered file overwrites it without asking.
+        const auto action = [&](const QString& prefix) {
+            for (QAction* a : w->findChildren<QAction*>())
+                if (a->text().startsWith(prefix))
+                    return a;
+            qFatal("no menu item %s", qPrintable(prefix));
+        };
+        type(*w, QStringLiteral("again"));
+        action(QStringLiteral("Save"))->trigger();
+        QCOMPARE(quorlin::test::ReadFile(file), std::string("again"));
+
+        // Open, even when cancelled, shows the remembered file in the Save and Close items.
+        QTimer::singleShot(0, this, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                dialog->close();
+        });
+        action(QStringLiteral("Open"))->trigger();
+        const QString shown = QStringLiteral(" (%1)").arg(QString::fromStdString(file.string()));
+        QCOMPARE(action(QStringLiteral("Save"))->text(), QStringLiteral("Save") + shown);
+        QCOMPARE(action(QStringLiteral("Close"))->text(), QStringLiteral("Close") + shown);
+        action(QStringLiteral("Close"))->trigger();
+        QCOMPARE(action(QStringLiteral("Close"))->text(), QStringLiteral("Close"));
+        QCOMPARE(child<CDropEdit>(*w, "composer")->toPlainText(), QString());
+        QVERIFY(quorlin::Console().lastChosenFile().empty());
     }
 };
 
