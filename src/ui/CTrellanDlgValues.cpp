@@ -49,13 +49,16 @@ bool CTrellanDlg::takeValues()
     v.printerIp = m_printerIp->address();
     v.newIp = m_newIp->address();
     v.newId = m_newId->address();
-    const bool ok = integer(m_count, INT_MIN, INT_MAX, v.count) && (v.autoSend = m_autoSend->isChecked(), true) &&
-                    (v.numbering = m_numbering->isChecked(), true) && integer(m_period, 1, 65535, v.period);
+    if (!integer(m_count, INT_MIN, INT_MAX, v.count))
+        return false;
+    v.autoSend = m_autoSend->isChecked();
+    v.numbering = m_numbering->isChecked();
+    if (!integer(m_period, 1, 65535, v.period))
+        return false;
     v.dateText = m_date->text();
     v.stamp = m_stamp->isChecked();
-    if (ok)
-        m_values = v;
-    return ok;
+    m_values = v;
+    return true;
 }
 
 void CTrellanDlg::showValues()
