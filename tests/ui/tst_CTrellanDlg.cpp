@@ -310,6 +310,61 @@ private slots:
         QCOMPARE(child<QLineEdit>(*w, "status")->text(), QStringLiteral("Failed to open the cash box"));
     }
 
+    void portKindEnablesItsRow_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("lpt");
+        QTest::addColumn<bool>("com");
+        QTest::newRow("LPT") << 0 << "LPT:" << true << false;
+        QTest::newRow("COM") << 1 << "COM:" << false << true;
+        QTest::newRow("USB") << 2 << "USB:" << false << false;
+        QTest::newRow("NET") << 3 << "NET:" << false << false;
+    }
+
+    void portKindEnablesItsRow()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, shown);
+        QFETCH(bool, lpt);
+        QFETCH(bool, com);
+        writeIni("[Printer Set]\nPort Select=" + std::to_string((kind + 1) % 4) + "\n");
+        auto w = openWindow();
+        click(*w, qPrintable(QStringLiteral("port%1").arg(kind)));
+        QCOMPARE(child<QLineEdit>(*w, "status")->text(), shown);
+        QCOMPARE(child<QComboBox>(*w, "lpt")->isEnabled(), lpt);
+        for (const char* name : {"com", "baud", "flow"})
+            QCOMPARE(child<QComboBox>(*w, name)->isEnabled(), com);
+        const auto lock = quorlin::LockLink();
+        QCOMPARE(static_cast<int>(quorlin::Link().kind), kind);
+    }
+
+    void serialSendRefreshesFlowAndClosesWhenIdle()
+    {
+        PtyPrinter printer;
+        writeIni("[Printer Set]\nPort Select=1\n[Port Name]\nCom Name=" + printer.path() + "\n");
+        auto w = openWindow();
+        QTimer* idle = nullptr;
+        for (QTimer* t : w->findChildren<QTimer*>())
+            if (t->isSingleShot() && t->interval() == 5000)
+                idle = t;
+        QVERIFY(idle);
+        type(*w, QStringLiteral("A"));
+        for (const auto& [entry, hardware] :
+             {std::pair{0, false}, std::pair{2, true}, std::pair{1, false}, std::pair{3, true}}) {
+            child<QComboBox>(*w, "flow")->setCurrentIndex(entry);
+            click(*w, "send");
+            QCOMPARE(printer.read(1), QByteArray("A"));
+            const auto lock = quorlin::LockLink();
+            QCOMPARE(quorlin::Link().framing.hardwareFlow, hardware);
+            QVERIFY(quorlin::Link().serial.valid());
+        }
+        QVERIFY(idle->isActive());
+        emit idle->timeout({}); // five seconds without a Send
+        const auto lock = quorlin::LockLink();
+        QVERIFY(!quorlin::Link().serial.valid());
+    }
+
     void languageSwitchTranslatesAndEmptiesTheComposer()
     {
         auto w = openWindow();
