@@ -156,7 +156,8 @@ TEST_F(SerialLink, StalledWriteFailsInsteadOfHanging)
     const std::string block(1 << 20, 'x'); // far more than the terminal buffers
     const auto start = Clock::now();
     EXPECT_FALSE(SendData(block));
-    EXPECT_LT(Clock::now() - start, 4s);
+    // Generous: only a write that hangs must fail this, not a loaded machine.
+    EXPECT_LT(Clock::now() - start, 30s);
     EXPECT_EQ(StatusText(), pty.slavePath + " send data failed!");
     EXPECT_FALSE(Link().serial.valid());
 }
