@@ -49,12 +49,13 @@ def gs_v_0(path, dither):
 
 
 def measure(job, *args):
+    """Processor time a run, in ms, comparable with the CPU column of imaging_bench on a busy machine."""
     job(*args)
-    runs, start = 0, time.perf_counter()
-    while time.perf_counter() - start < 1.0:
+    runs, start = 0, time.process_time()
+    while time.process_time() - start < 1.0:
         job(*args)
         runs += 1
-    return (time.perf_counter() - start) * 1000 / runs
+    return (time.process_time() - start) * 1000 / runs
 
 
 def main():
