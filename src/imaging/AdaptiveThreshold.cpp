@@ -29,6 +29,64 @@ struct Best {
 
 } // namespace
 
+namespace {
+
+// The best candidate of each criterion over the thresholds gmin .. gmax - 1.
+struct Criteria {
+    Best otsu, kittler, entropy, potential;
+
+    // The integer mean of the thresholds found; the middle when none was.
+    int mean(int gmin, int gmax) const
+    {
+        int sum = 0, found = 0;
+        for (const Best* b : {&otsu, &kittler, &entropy, &potential})
+            if (b->found) {
+                sum += b->threshold;
+                ++found;
+            }
+        return found ? sum / found : (gmin + gmax) / 2;
+    }
+};
+
+Criteria Evaluate(const Histogram& counts, int gmin, int gmax)
+{
+    // Totals; E = sum n ln n lets the entropy of each class come in constant time:
+    // -sum (n/w) ln(n/w) = ln w - (sum n ln n) / w.
+    double N = 0, M = 0, Q = 0, E = 0;
+    for (int i = gmin; i <= gmax; ++i) {
+        const double n = static_cast<double>(counts[i]);
+        N += n;
+        M += i * n;
+        Q += static_cast<double>(i) * i * n;
+        E += n > 0 ? n * std::log(n) : 0.0;
+    }
+    Criteria c;
+    double w1 = 0, m1 = 0, q1 = 0, e1 = 0;
+    for (int t = gmin; t < gmax; ++t) {
+        const double n = static_cast<double>(counts[t]);
+        w1 += n;
+        m1 += t * n;
+        q1 += static_cast<double>(t) * t * n;
+        e1 += n > 0 ? n * std::log(n) : 0.0;
+        const double w2 = N - w1, m2 = M - m1, q2 = Q - q1, e2 = E - e1;
+        const double s1 = q1 / w1 - (m1 * m1) / (w1 * w1);
+        const double s2 = q2 / w2 - (m2 * m2) / (w2 * w2);
+
+        c.otsu.offer(-(s1 * w1 + s2 * w2), t);
+        if (s1 > 0 && s2 > 0)
+            c.kittler.offer(w1 * std::log(w1 / std::sqrt(s1)) + w2 * std::log(w2 / std::sqrt(s2)), t);
+        c.entropy.offer((std::log(w1) - e1 / w1) + (std::log(w2) - e2 / w2), t);
+        // sum n (t - i)^2 over a class is t^2 w - 2 t m + q (exact: whole numbers below 2^53).
+        const double tt = static_cast<double>(t) * t;
+        const double d = (tt * w1 - 2 * t * m1 + q1) - (tt * w2 - 2 * t * m2 + q2);
+        const double s = tt * N - 2 * t * M + Q;
+        c.potential.offer(s > 0 ? -std::fabs(d / s) : 0.0, t);
+    }
+    return c;
+}
+
+} // namespace
+
 int OptimalThreshold(const Histogram& counts)
 {
     int gmin = 0;
@@ -41,49 +99,8 @@ int OptimalThreshold(const Histogram& counts)
         --gmax;
     if (gmin == gmax)
         return gmin == 0 ? 0 : gmax - 1;
-
-    // Totals; E = sum n ln n lets the entropy of each class come in constant time:
-    // -sum (n/w) ln(n/w) = ln w - (sum n ln n) / w.
-    double N = 0, M = 0, Q = 0, E = 0;
-    for (int i = gmin; i <= gmax; ++i) {
-        const double n = static_cast<double>(counts[i]);
-        N += n;
-        M += i * n;
-        Q += static_cast<double>(i) * i * n;
-        E += n > 0 ? n * std::log(n) : 0.0;
-    }
-    Best otsu, kittler, entropy, potential;
-    double w1 = 0, m1 = 0, q1 = 0, e1 = 0;
-    for (int t = gmin; t < gmax; ++t) {
-        const double n = static_cast<double>(counts[t]);
-        w1 += n;
-        m1 += t * n;
-        q1 += static_cast<double>(t) * t * n;
-        e1 += n > 0 ? n * std::log(n) : 0.0;
-        const double w2 = N - w1, m2 = M - m1, q2 = Q - q1, e2 = E - e1;
-        const double s1 = q1 / w1 - (m1 * m1) / (w1 * w1);
-        const double s2 = q2 / w2 - (m2 * m2) / (w2 * w2);
-
-        otsu.offer(-(s1 * w1 + s2 * w2), t);
-        if (s1 > 0 && s2 > 0)
-            kittler.offer(w1 * std::log(w1 / std::sqrt(s1)) + w2 * std::log(w2 / std::sqrt(s2)), t);
-        entropy.offer((std::log(w1) - e1 / w1) + (std::log(w2) - e2 / w2), t);
-        // sum n (t - i)^2 over a class is t^2 w - 2 t m + q.
-        const double tt = static_cast<double>(t) * t;
-        const double d = (tt * w1 - 2 * t * m1 + q1) - (tt * w2 - 2 * t * m2 + q2);
-        const double s = tt * N - 2 * t * M + Q;
-        potential.offer(s > 0 ? -std::fabs(d / s) : 0.0, t);
-    }
-    int sum = 0, found = 0;
-    for (const Best* b : {&otsu, &kittler, &entropy, &potential})
-        if (b->found) {
-            sum += b->threshold;
-            ++found;
-        }
-    int threshold = found ? sum / found : (gmin + gmax) / 2;
-    if (threshold <= gmin || threshold >= gmax)
-        threshold = (gmin + gmax) / 2;
-    return threshold;
+    const int threshold = Evaluate(counts, gmin, gmax).mean(gmin, gmax);
+    return threshold > gmin && threshold < gmax ? threshold : (gmin + gmax) / 2;
 }
 
 void ThresholdMapRow(std::span<const std::uint8_t> blockValues, int mw, int mh, int mapRow, std::span<std::uint8_t> out)
@@ -128,16 +145,13 @@ void ApplyThresholdMap(std::span<std::uint8_t> grey, int width, int height, std:
     }
 }
 
-bool AdaptiveThreshold(std::span<std::uint8_t> grey, int width, int height)
-{
-    if (width <= 0 || height <= 0)
-        return false;
-    const int mw = (width + kThresholdBlock - 1) / kThresholdBlock;
-    const int mh = (height + kThresholdBlock - 1) / kThresholdBlock;
+namespace {
 
-    // One pass: the histograms of one band of blocks at a time (small for tall pictures) give the
-    // blocks' own thresholds and add up to the whole picture's.
-    Histogram whole{};
+// The optimal threshold of every block, in one pass over the picture; the block histograms,
+// kept for one band of blocks at a time (small for tall pictures), add up to `whole`.
+std::vector<int> LocalThresholds(std::span<const std::uint8_t> grey, int width, int height, int mw, int mh,
+                                 Histogram& whole)
+{
     std::vector<int> local(static_cast<std::size_t>(mw) * mh);
     std::vector<Histogram> band(static_cast<std::size_t>(mw));
     for (int by = 0; by < mh; ++by) {
@@ -156,6 +170,19 @@ bool AdaptiveThreshold(std::span<std::uint8_t> grey, int width, int height)
                 whole[i] += band[bx][i];
         }
     }
+    return local;
+}
+
+} // namespace
+
+bool AdaptiveThreshold(std::span<std::uint8_t> grey, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    const int mw = (width + kThresholdBlock - 1) / kThresholdBlock;
+    const int mh = (height + kThresholdBlock - 1) / kThresholdBlock;
+    Histogram whole{};
+    const std::vector<int> local = LocalThresholds(grey, width, height, mw, mh, whole);
     const int global = OptimalThreshold(whole);
     if (global < 0 || std::any_of(local.begin(), local.end(), [](int t) { return t < 0; }))
         return false;
