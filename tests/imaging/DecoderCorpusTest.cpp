@@ -88,6 +88,8 @@ TEST_P(DecoderCorpus, MatchesImageMagick)
 constexpr int kOneBitAlpha = 127;
 // libtiff cuts 16-bit colour map entries to 8 bits where ImageMagick rounds them.
 constexpr int kTiffColourMap = 1;
+// Colours stored multiplied by their alpha come back within one level when divided out.
+constexpr int kPremultiplied = 1;
 // JPEG decoders may differ by a few levels (IDCT and colour conversion rounding).
 constexpr int kJpeg = 4;
 
@@ -124,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusCase{"tiff_gray.tif", ImageFormat::Tiff, 0},
         CorpusCase{"tiff_palette.tif", ImageFormat::Tiff, kTiffColourMap},
         CorpusCase{"tiff_tiled.tif", ImageFormat::Tiff, 0}, CorpusCase{"tiff_alpha.tif", ImageFormat::Tiff, 0},
+        CorpusCase{"tiff_assoc.tif", ImageFormat::Tiff, kPremultiplied},
         CorpusCase{"jp2.jp2", ImageFormat::Jpeg2000, 0}, CorpusCase{"j2k.j2k", ImageFormat::Jpeg2000, 0},
         CorpusCase{"mng.mng", ImageFormat::Mng, 0}),
     [](const testing::TestParamInfo<CorpusCase>& info) {

@@ -69,6 +69,7 @@ make tiff_gray.tif src.png -colorspace Gray -compress Zip TIFF:
 make tiff_palette.tif src.png -colors 200 -type Palette TIFF:
 make tiff_tiled.tif src.png -define tiff:tile-geometry=16x16 TIFF:
 make tiff_alpha.tif srca.png TIFF:
+make tiff_assoc.tif srca.png -define tiff:alpha=associated TIFF:
 make jp2.jp2 src.png -quality 100 JP2:
 make j2k.j2k src.png -quality 100 J2K:
 make mng.mng src.png MNG:
