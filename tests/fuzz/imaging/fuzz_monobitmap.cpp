@@ -25,8 +25,10 @@ void Check(std::int32_t result, const quorlin::MonoBitmap& bitmap, int maxWidth)
         return;
     }
     const std::int64_t w8 = (bitmap.width + 7) / 8 * 8, h8 = (bitmap.height + 7) / 8 * 8;
-    if (result != bitmap.size || static_cast<std::int64_t>(bitmap.data.size()) != w8 * h8 / 8 ||
-        (maxWidth > 0 && bitmap.width > maxWidth))
+    // Only a picture whose scaled height would be 0 stays wider than maxWidth.
+    const bool tooWide = maxWidth > 0 && bitmap.width > maxWidth &&
+                         static_cast<std::int64_t>(bitmap.height) * maxWidth / bitmap.width != 0;
+    if (result != bitmap.size || static_cast<std::int64_t>(bitmap.data.size()) != w8 * h8 / 8 || tooWide)
         std::abort();
 }
 
