@@ -2,6 +2,7 @@
 // serial port, a FIFO parallel port and a USB device in a fake sysfs/dev tree, with faults.
 #include "VirtualPrinter.h"
 
+#include "VprinterTestUtil.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ const std::string kStatus = "\x1b\x76\x00"s;
 
 TEST(Channels, TwoPrintersOnTwoLoopbackAddresses)
 {
-    test::TempDir dir;
+    quorlin::test::TempDir dir;
     Options a, b;
     a.address = "127.44.0.2";
     b.address = "127.44.0.3";
@@ -143,7 +144,7 @@ TEST(Channels, TwoPrintersOnTwoLoopbackAddresses)
 
 TEST(Channels, SerialParallelAndUsb)
 {
-    test::TempDir dir;
+    quorlin::test::TempDir dir;
     Options o;
     o.address = "127.44.0.4";
     o.rawPort = -1;
@@ -198,7 +199,7 @@ TEST(Channels, SerialParallelAndUsb)
 
 TEST(Channels, Faults)
 {
-    test::TempDir dir;
+    quorlin::test::TempDir dir;
     Options o;
     o.address = "127.44.0.5";
     o.outDir = dir.path();
@@ -240,7 +241,7 @@ TEST(Channels, Faults)
 
 TEST(Channels, ControlSocketAnswersLineByLine)
 {
-    test::TempDir dir;
+    quorlin::test::TempDir dir;
     Options o;
     o.rawPort = -1;
     o.configPort = -1;
@@ -256,6 +257,72 @@ TEST(Channels, ControlSocketAnswersLineByLine)
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     Send(fd, "status cover-open on\nstatus\n");
     EXPECT_EQ(Receive(fd, 3000ms, 15), "ok\n3c 00 00 00\n");
+}
+
+TEST(Channels, NetworkSearchAnswersTheAskerAndTakesNewAddresses)
+{
+    Options o;
+    o.address = "127.44.0.7";
+    o.rawPort = -1;
+    o.configPort = -1;
+    o.searchPort = 0;
+    VirtualPrinter p(o);
+    std::string error;
+    ASSERT_TRUE(p.Start(error)) << error;
+
+    Handle udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(p.SearchPort()));
+    ::inet_pton(AF_INET, "127.44.0.7", &to.sin_addr);
+    auto ask = [&](const std::string& packet) {
+        ::sendto(udp.fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    };
+    ask("KD0001FIND");
+    const std::string reply = Receive(udp.fd, 3000ms, 34);
+    ASSERT_EQ(reply.size(), 34u);
+    EXPECT_EQ(reply.substr(0, 11), "KD0001FOUND");
+    const std::string mac = reply.substr(11, 6);
+    EXPECT_EQ(mac, "\x02\x51\x7f\x2c\x00\x07"s);
+    EXPECT_EQ(reply.substr(19, 4), "\x7f\x2c\x00\x07"s); // its address, first octet first
+    EXPECT_EQ(reply.substr(31, 3), "\x8c\x23\x00"s);     // port 9100 low byte first, static
+
+    // A set request for another MAC changes nothing; one for this printer stores the addresses.
+    const std::string settings = "\0\0\xc0\xa8\x01\x64\xff\xff\xff\x00\xc0\xa8\x01\x01\x8c\x23\x01"s;
+    ask("KD0001SAVE" + "\x02\x51\x00\x00\x00\x00"s + settings);
+    ask("KD0001SAVE" + mac + settings);
+    ASSERT_TRUE(WaitFor([&] { return p.State()["stored"]["network"]["ip"] == "192.168.1.100"; }));
+    const auto net = p.State()["stored"]["network"];
+    EXPECT_EQ(net["mask"], "255.255.255.0");
+    EXPECT_EQ(net["gateway"], "192.168.1.1");
+    EXPECT_EQ(net["dhcp"], true);
+    int foreign = 0;
+    for (const auto& e : p.Events())
+        foreign += e.value("note", "") == "for another printer";
+    EXPECT_EQ(foreign, 1);
+}
+
+TEST(Channels, QueueTicketsFromTheStoredTemplate)
+{
+    Options o;
+    o.rawPort = -1;
+    o.configPort = -1;
+    VirtualPrinter p(o);
+    std::string error;
+    ASSERT_TRUE(p.Start(error)) << error;
+    EXPECT_EQ(p.Control("queue-ticket").rfind("error", 0), 0u) << "queue tickets start switched off";
+
+    const std::string block = vprinter::test::QueueBlock();
+    p.Inject("raw", {block.begin(), block.end()});
+    EXPECT_EQ(p.Control("queue-ticket"), "ok: ticket 1");
+    EXPECT_EQ(p.Control("queue-ticket"), "ok: ticket 2");
+    EXPECT_EQ(p.Receipts().size(), 2u);
+    std::vector<std::string> texts;
+    for (const auto& e : p.Events())
+        if (e.value("ch", "") == "queue" && e.value("cmd", "") == "text")
+            texts.push_back(e["text"]);
+    EXPECT_EQ(texts, (std::vector<std::string>{"PLEASE WAIT FOR YOUR SERVICE SOON", "1", "2024-03-05",
+                                               "PLEASE WAIT FOR YOUR SERVICE SOON", "2", "2024-03-05"}));
 }
 
 } // namespace

@@ -166,5 +166,54 @@ TEST(Interpreter, ReceiptLongerThanTheRollLimitIsEndedSafely)
     EXPECT_LE(bench.receipts[0].image.height, Printer::kMaxReceiptDots);
 }
 
+std::string Le32(std::uint32_t v)
+{
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+
+TEST(Firmware, ShortHeaderTransferIsEchoedAndEndsWithTheTrailer)
+{
+    const std::string head = Hex("1f 1b 1f 00 00 01 f0");
+    const std::string payload = "\x1b@printed? no\n\x1dV\x00 firmware bytes";
+    std::uint32_t sum = 0;
+    for (unsigned char c : payload)
+        sum += c;
+    Bench bench;
+    bench.Feed(head + Hex("00") + "Tez1");
+    EXPECT_EQ(std::string(bench.replies.begin(), bench.replies.end()), "Tez1");
+    bench.replies.clear();
+    bench.Feed(head + Hex("01") + Le32(static_cast<std::uint32_t>(payload.size())));
+    EXPECT_EQ(std::string(bench.replies.begin(), bench.replies.end()),
+              Le32(static_cast<std::uint32_t>(payload.size())));
+    bench.replies.clear();
+    bench.Feed(head + Hex("02"));
+    const std::string data = payload + Le32(sum);
+    bench.Feed(data.substr(0, 5)); // blocks arrive in pieces
+    bench.Feed(data.substr(5));
+    EXPECT_EQ(std::string(bench.replies.begin(), bench.replies.end()), Le32(sum));
+    EXPECT_TRUE(bench.EventsNamed("text").empty()) << "firmware bytes must not be printed";
+    EXPECT_TRUE(bench.receipts.empty());
+    // Afterwards the printer reads commands again.
+    bench.Feed("after\n");
+    EXPECT_EQ(bench.EventsNamed("text").size(), 1u);
+}
+
+TEST(Firmware, LongHeaderTransferAnswersYesAndChecksTheSum)
+{
+    const std::string head = Hex("1f 1b 1f 00 00 01 f0");
+    const std::string payload(3000, '\x5a');
+    for (const std::uint32_t claimed : {3000u * 0x5a, 1u}) {
+        Bench bench;
+        bench.Feed(head + Hex("00") + "ABCD");
+        bench.Feed(head + Hex("01") + std::string(104, '\x01'));
+        bench.Feed(head + Hex("02") + Le32(3000) + Le32(claimed));
+        bench.Feed(head + Hex("03"));
+        EXPECT_EQ(std::string(bench.replies.begin(), bench.replies.end()), "YesYesYesYes");
+        bench.replies.clear();
+        bench.Feed(payload);
+        EXPECT_EQ(std::string(bench.replies.begin(), bench.replies.end()), claimed == 1 ? "No!" : "Yes");
+    }
+}
+
 } // namespace
 } // namespace quorlin::vprinter::test

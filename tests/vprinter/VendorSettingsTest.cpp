@@ -119,12 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, VendorSetting, ::testing::ValuesIn(kSettings),
 
 TEST(VendorSettings, QueueTicketBlockStoresTemplate)
 {
-    // The whole "SET" block of the queue dialog with its opening values and 5 March 2024.
-    const std::string topic = "PLEASE WAIT FOR YOUR SERVICE SOON";
-    const std::string block = Hex("1f1b1f 84 01 01 00 00 01 24 03 05 00") + Hex("1f1b1f 84 05 01") +
-                              Hex("1f1b1f 84 02 1b 40 1d 21 00 1b 45 01 1b 61 01") + topic +
-                              Hex("0a 0a 1d 21 77 1b 61 01") + "@cnt" + Hex("1b 4a ff 0a 1d 21 00 1b 21 20") + "@date" +
-                              Hex("1b 4a ff 1b 4a 30 1d 56 00") + "@end" + std::string(1, '\0');
+    const std::string block = QueueBlock();
     ASSERT_EQ(block.size(), 109u);
     Bench bench;
     bench.Feed(block);

@@ -32,6 +32,15 @@ inline std::string Hex(std::string_view text)
     return out;
 }
 
+// The whole "SET" block of the queue-ticket dialog with its opening values and 5 March 2024.
+inline std::string QueueBlock()
+{
+    return Hex("1f1b1f 84 01 01 00 00 01 24 03 05 00") + Hex("1f1b1f 84 05 01") +
+           Hex("1f1b1f 84 02 1b 40 1d 21 00 1b 45 01 1b 61 01") + "PLEASE WAIT FOR YOUR SERVICE SOON" +
+           Hex("0a 0a 1d 21 77 1b 61 01") + "@cnt" + Hex("1b 4a ff 0a 1d 21 00 1b 21 20") + "@date" +
+           Hex("1b 4a ff 1b 4a 30 1d 56 00") + "@end" + std::string(1, '\0');
+}
+
 inline std::span<const std::uint8_t> AsBytes(std::string_view s)
 {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};

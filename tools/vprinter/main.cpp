@@ -31,6 +31,7 @@ const char* kUsage = "Usage: quorlin-vprinter [options]\n"
                      "  --out DIR          write receipts (PNG), events.jsonl, raw-*.bin and state.json\n"
                      "  --paper 58|80      paper width: 384 or 576 dots (default 80)\n"
                      "  --control PATH     take control commands on a Unix socket as well as on stdin\n"
+                     "  --search           answer the network search on UDP port 9000 (to the asker only)\n"
                      "  --headless         no window\n"
                      "Control commands (one per line on stdin or the control socket):\n";
 
@@ -66,6 +67,8 @@ bool ParseArguments(int argc, char** argv, Options& options, bool& headless)
             headless = true;
         } else if (arg == "--serial") {
             options.serial = true;
+        } else if (arg == "--search") {
+            options.searchPort = 9000;
         } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage << VirtualPrinter::HelpText();
             std::exit(0);
@@ -108,6 +111,8 @@ void Announce(const VirtualPrinter& printer, const Options& options)
         std::cout << "raw: " << options.address << ":" << printer.RawPort() << "\n";
     if (printer.ConfigPort() >= 0)
         std::cout << "config: " << options.address << ":" << printer.ConfigPort() << "\n";
+    if (printer.SearchPort() >= 0)
+        std::cout << "search: udp " << printer.SearchPort() << "\n";
     if (options.serial)
         std::cout << "serial: " << printer.SerialPath() << "\n";
     if (!options.parallel.empty())

@@ -147,6 +147,8 @@ void Interpreter::Reply(std::vector<std::uint8_t> bytes)
 
 Interpreter::Step Interpreter::Parse(Bytes in, bool atEnd)
 {
+    if (m_firmware.remaining > 0)
+        return FirmwareData(in);
     const std::uint8_t b = in[0];
     auto& p = m_printer;
     switch (b) {

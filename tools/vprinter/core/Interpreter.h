@@ -45,6 +45,8 @@ private:
     Step ParseVendor(Bytes in, bool atEnd);
     Step ParseQueue(Bytes in);
     Step ParseImpact(Bytes in);
+    Step FirmwareStep(Bytes in, std::size_t at);
+    Step FirmwareData(Bytes in);
     Step BarcodeCommand(Bytes in);
     Step QrCommand(Bytes in);
     Step GraphicsCommand(Bytes in, bool wideLength);
@@ -69,6 +71,18 @@ private:
     std::size_t m_start = 0;
     std::string m_text;
     std::size_t m_textBytes = 0;
+    // A firmware transfer in progress: 'A' (short-header and tagged files: echoes and the
+    // trailer) or 'B' (long-header files: "Yes" to every step), and the payload still to come,
+    // which bypasses the command parser.
+    struct Firmware {
+        char procedure = 0;
+        std::uint64_t payload = 0;
+        std::uint64_t remaining = 0;
+        std::uint64_t received = 0;
+        std::uint32_t sum = 0;
+        std::uint32_t expectedSum = 0;
+        std::uint8_t last[4] = {};
+    } m_firmware;
     Bitmap m_downloaded; // GS * image
     Bitmap m_buffered;   // GS ( L function 112 image
 };

@@ -48,7 +48,8 @@ nlohmann::json DefaultSettings(int paperDots)
           {"blankLineCompression", 0},
           {"lineSpaceCompression", 0},
           {"barcodeHeightCompression", 0}}},
-        {"queue", {{"enabled", false}, {"firstNumber", 1}, {"date", ""}, {"copies", 1}, {"template", ""}}},
+        {"queue",
+         {{"enabled", false}, {"firstNumber", 1}, {"nextNumber", 1}, {"date", ""}, {"copies", 1}, {"template", ""}}},
         {"impact", {{"delta", 5}}},
     };
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -53,6 +54,27 @@ constexpr StatusFlagName kFlags[] = {
     {"unrecoverable-error", &StatusFlags::unrecoverableError},
     {"cutter-error", &StatusFlags::cutterError},
 };
+
+std::array<std::uint8_t, 4> Octets(const json& dotted)
+{
+    std::array<std::uint8_t, 4> out{};
+    in_addr a{};
+    if (dotted.is_string() && ::inet_pton(AF_INET, dotted.get<std::string>().c_str(), &a) == 1)
+        std::memcpy(out.data(), &a, 4);
+    return out;
+}
+
+// A locally administered MAC made from the printer's own address: unique per printer.
+std::array<std::uint8_t, 6> Mac(const std::string& address)
+{
+    const auto self = Octets(json(address));
+    return {0x02, 0x51, self[0], self[1], self[2], self[3]};
+}
+
+std::string Dotted(const std::uint8_t* p)
+{
+    return std::to_string(p[0]) + "." + std::to_string(p[1]) + "." + std::to_string(p[2]) + "." + std::to_string(p[3]);
+}
 
 } // namespace
 
@@ -100,6 +122,10 @@ VirtualPrinter::VirtualPrinter(Options options)
     m_printer.SetReceiptSink([this](const Receipt& r) { OnReceipt(r); });
     m_printer.SetStateSink([this] { WriteState(); });
     m_printer.Stored()["network"]["ip"] = m_options.address;
+    char mac[20];
+    const auto m = Mac(m_options.address);
+    std::snprintf(mac, sizeof mac, "%02X-%02X-%02X-%02X-%02X-%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
+    m_printer.Stored()["network"]["mac"] = mac;
 }
 
 VirtualPrinter::~VirtualPrinter()
@@ -119,6 +145,7 @@ const char* VirtualPrinter::HelpText()
            "fault reset BYTES    reset the next TCP connection once BYTES have arrived on it\n"
            "usb plug|unplug      present or remove the USB printer in the fake trees\n"
            "usb drop             remove it while in use (open handles fail)\n"
+           "queue-ticket         print the next queue ticket from the stored template\n"
            "flush                end the paper in the printer as a receipt\n"
            "state                the printer's state as JSON\n"
            "help                 this text\n";
@@ -148,6 +175,8 @@ bool VirtualPrinter::Start(std::string& error)
     if (m_options.rawPort >= 0 && !OpenListener(m_rawListener, m_rawPort, error))
         return false;
     if (m_options.configPort >= 0 && !OpenListener(m_configListener, m_configPort, error))
+        return false;
+    if (m_options.searchPort >= 0 && !OpenSearch(error))
         return false;
     if (m_options.serial) {
         auto c = std::make_unique<Connection>();
@@ -372,7 +401,7 @@ void VirtualPrinter::Loop()
             std::lock_guard lock(m_lock);
             fds.push_back({m_wakeRead.fd, POLLIN, 0});
             owners.push_back(nullptr);
-            for (Fd* l : {&m_rawListener, &m_configListener, &m_controlListener})
+            for (Fd* l : {&m_rawListener, &m_configListener, &m_controlListener, &m_search})
                 if (l->fd >= 0) {
                     fds.push_back({l->fd, POLLIN, 0});
                     owners.push_back(nullptr);
@@ -406,6 +435,8 @@ void VirtualPrinter::Loop()
                     Accept(m_configListener, "config");
                 else if (fds[i].fd == m_controlListener.fd)
                     Accept(m_controlListener, "control");
+                else if (fds[i].fd == m_search.fd)
+                    AnswerSearch();
                 continue;
             }
             Connection& c = *owners[i];
@@ -424,6 +455,8 @@ void VirtualPrinter::Loop()
         std::erase_if(m_connections, [](const auto& c) { return c->closed; });
         if (activity)
             Notify();
+        ++m_turns;
+        m_turned.notify_all();
     }
 }
 
@@ -436,6 +469,76 @@ void VirtualPrinter::Attach(Connection& c)
         }
         conn->replies.push_back({Clock::now() + std::chrono::milliseconds(m_slowMs), std::move(bytes)});
     });
+}
+
+bool VirtualPrinter::OpenSearch(std::string& error)
+{
+    // Any address, so that a search broadcast on the printer's segment is heard too; several
+    // printers on one host share the port.
+    m_search = Fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const int one = 1;
+    ::setsockopt(m_search.fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(m_options.searchPort));
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(m_search.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        error = Errno("cannot bind UDP port " + std::to_string(m_options.searchPort));
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(m_search.fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    m_searchPort = ntohs(addr.sin_port);
+    return true;
+}
+
+void VirtualPrinter::AnswerSearch()
+{
+    std::uint8_t buf[512];
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof from;
+    const ssize_t n = ::recvfrom(m_search.fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n <= 0)
+        return;
+    const auto size = static_cast<std::size_t>(n);
+    Record("udp", buf, size);
+    const std::span<const std::uint8_t> packet(buf, size);
+    auto& net = m_printer.Stored()["network"];
+    const auto mac = Mac(m_options.address);
+    auto startsWith = [&](const char* head) {
+        return size >= std::strlen(head) && std::memcmp(buf, head, std::strlen(head)) == 0;
+    };
+    if (size == 10 && startsWith("KD0001FIND")) {
+        std::vector<std::uint8_t> reply(34, 0);
+        std::memcpy(reply.data(), "KD0001FOUND", 11);
+        std::memcpy(&reply[11], mac.data(), 6);
+        for (const auto& [offset, key] : {std::pair{19, "ip"}, {23, "mask"}, {27, "gateway"}}) {
+            const auto o = Octets(net[key]);
+            std::memcpy(&reply[static_cast<std::size_t>(offset)], o.data(), 4);
+        }
+        const int port = m_rawPort >= 0 ? m_rawPort : 9100;
+        reply[31] = static_cast<std::uint8_t>(port & 0xFF);
+        reply[32] = static_cast<std::uint8_t>(port >> 8);
+        reply[33] = net.value("dhcp", false) ? 1 : 0;
+        ::sendto(m_search.fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+        m_printer.Event({{"ch", "udp"}, {"cmd", "search"}, {"hex", HexBytes(packet)}, {"reply", HexBytes(reply)}});
+        return;
+    }
+    if (size == 33 && startsWith("KD0001SAVE")) {
+        if (std::memcmp(&buf[10], mac.data(), 6) != 0) {
+            m_printer.Event(
+                {{"ch", "udp"}, {"cmd", "address set"}, {"hex", HexBytes(packet)}, {"note", "for another printer"}});
+            return;
+        }
+        net["ip"] = Dotted(&buf[18]);
+        net["mask"] = Dotted(&buf[22]);
+        net["gateway"] = Dotted(&buf[26]);
+        net["dhcp"] = buf[32] == 1;
+        m_printer.Event({{"ch", "udp"}, {"cmd", "address set"}, {"hex", HexBytes(packet)}, {"network", net}});
+        m_printer.StateChanged();
+        return;
+    }
+    m_printer.Event({{"ch", "udp"}, {"cmd", "unknown datagram"}, {"hex", HexBytes(packet)}});
 }
 
 void VirtualPrinter::Accept(Fd& listener, const std::string& channel)
@@ -591,12 +694,13 @@ void VirtualPrinter::SetChangeListener(std::function<void()> listener)
 
 std::string VirtualPrinter::Control(const std::string& line)
 {
-    std::string answer;
-    {
-        std::lock_guard lock(m_lock);
-        answer = ControlLocked(line);
-    }
+    std::unique_lock lock(m_lock);
+    std::string answer = ControlLocked(line);
+    // Wait for the I/O thread to come round once: a poll still running holds on to handles
+    // that the command closed (a dropped USB line stays up until then).
+    const auto turn = m_turns;
     Wake();
+    m_turned.wait_for(lock, std::chrono::seconds(2), [&] { return m_turns != turn || !m_running; });
     return answer;
 }
 
@@ -674,6 +778,8 @@ std::string VirtualPrinter::ControlLocked(const std::string& line)
         m_printer.Event({{"cmd", "control"}, {"line", line}});
         return "ok";
     }
+    if (verb == "queue-ticket")
+        return PrintQueueTicket();
     if (verb == "flush") {
         m_printer.Flush();
         return "ok";
@@ -683,6 +789,34 @@ std::string VirtualPrinter::ControlLocked(const std::string& line)
     if (verb == "help")
         return HelpText();
     return "error: unknown command (try help)";
+}
+
+std::string VirtualPrinter::PrintQueueTicket()
+{
+    auto& queue = m_printer.Stored()["queue"];
+    if (!queue.value("enabled", false))
+        return "error: queue tickets are switched off";
+    // The stored template with the printer's own number and date in place of its placeholders.
+    std::string ticket;
+    std::istringstream hex(queue.value("template", ""));
+    for (std::string byte; hex >> byte;)
+        ticket += static_cast<char>(std::stoi(byte, nullptr, 16));
+    const int number = queue.value("nextNumber", queue.value("firstNumber", 1));
+    auto replace = [&ticket](const std::string& from, const std::string& to) {
+        for (auto at = ticket.find(from); at != std::string::npos; at = ticket.find(from, at + to.size()))
+            ticket.replace(at, from.size(), to);
+    };
+    replace("@cnt", std::to_string(number));
+    replace("@date", queue.value("date", ""));
+    Interpreter interpreter(m_printer, "queue", nullptr);
+    const int copies = std::clamp(queue.value("copies", 1), 1, 9);
+    for (int i = 0; i < copies; ++i) {
+        interpreter.Feed(std::span(reinterpret_cast<const std::uint8_t*>(ticket.data()), ticket.size()));
+        interpreter.EndOfData();
+    }
+    queue["nextNumber"] = number + 1;
+    m_printer.StateChanged();
+    return "ok: ticket " + std::to_string(number);
 }
 
 void VirtualPrinter::Inject(const std::string& channel, const std::vector<std::uint8_t>& bytes)

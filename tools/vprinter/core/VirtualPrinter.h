@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@ struct Options {
     std::filesystem::path usbRoot;       // fake sysfs (usbRoot/sys) and device (usbRoot/dev) trees
     std::filesystem::path outDir;        // receipts, events.jsonl, raw bytes per channel, state.json
     std::filesystem::path controlSocket; // a Unix socket taking control commands
+    int searchPort = -1;                 // UDP port of the network search (9000), -1 off; answers go to the asker only
     int paperDots = 576;
 };
 
@@ -47,6 +49,7 @@ public:
 
     int RawPort() const { return m_rawPort; }
     int ConfigPort() const { return m_configPort; }
+    int SearchPort() const { return m_searchPort; }
     std::string SerialPath() const;
     std::string UsbDevicePath() const;
     std::filesystem::path SysfsRoot() const { return m_options.usbRoot / "sys"; }
@@ -90,6 +93,8 @@ private:
     bool PlugUsb(std::string& error);
     void UnplugUsb(bool drop);
     void Accept(Fd& listener, const std::string& channel);
+    bool OpenSearch(std::string& error);
+    void AnswerSearch();
     void Attach(Connection& c);
     void ReadFrom(Connection& c);
     void SendReplies(Connection& c);
@@ -99,15 +104,18 @@ private:
     void WriteState();
     void Notify();
     std::string ControlLocked(const std::string& line);
+    std::string PrintQueueTicket();
 
     Options m_options;
     Printer m_printer;
     std::mutex& m_lock; // the printer's lock guards everything below as well
     std::thread m_thread;
+    std::condition_variable m_turned; // the I/O thread finished one round
+    std::uint64_t m_turns = 0;
     std::atomic<bool> m_running{false};
     Fd m_wakeRead, m_wakeWrite;
-    Fd m_rawListener, m_configListener, m_controlListener;
-    int m_rawPort = -1, m_configPort = -1;
+    Fd m_rawListener, m_configListener, m_controlListener, m_search;
+    int m_rawPort = -1, m_configPort = -1, m_searchPort = -1;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::string m_serialPath;
     Fd m_usbMaster, m_usbSlave;
