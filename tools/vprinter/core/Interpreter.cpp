@@ -96,6 +96,7 @@ void Interpreter::Reset()
         Emit("incomplete", Bytes(m_buffer).subspan(m_start), {{"note", "connection ended inside a command"}});
     m_buffer.clear();
     m_start = 0;
+    m_firmware = Firmware{};
 }
 
 void Interpreter::Run(bool atEnd)
