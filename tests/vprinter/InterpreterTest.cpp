@@ -33,6 +33,14 @@ TEST(Interpreter, CutWithNothingPrintedMakesNoReceipt)
     Bench bench;
     bench.Feed(Hex("1b 40 1d 56 00 1d 56 00"));
     EXPECT_TRUE(bench.receipts.empty());
+    // Line feeds after the last cut leave blank paper, which is not kept as a receipt either.
+    bench.Feed(Hex("0a 0a 00"));
+    bench.printer.Flush();
+    EXPECT_TRUE(bench.receipts.empty());
+    bench.Feed("x\n");
+    bench.printer.Flush();
+    ASSERT_EQ(bench.receipts.size(), 1u);
+    EXPECT_EQ(bench.receipts[0].ending, "not cut");
 }
 
 TEST(Interpreter, StatusAnswersFollowTheSwitchedConditions)

@@ -310,6 +310,13 @@ void Printer::Cut(const std::string& kind, int feedDots)
 void Printer::Flush()
 {
     FlushLine(0, false);
+    // Paper that was only fed (the line feeds after a cut) is no receipt worth keeping.
+    const auto used = m_paper.dots.begin() + static_cast<std::ptrdiff_t>(m_paperY) * m_paper.width;
+    if (std::find(m_paper.dots.begin(), used, 1) == used) {
+        m_paper = Bitmap(m_paperDots, 0);
+        m_paperY = 0;
+        return;
+    }
     FinishReceipt("not cut");
 }
 

@@ -120,7 +120,7 @@ public:
     // The paper still in the printer and the last finished receipts (newest last).
     const Bitmap& CurrentPaper() const { return m_paper; }
     int ReceiptCount() const { return m_receiptNumber; }
-    // Ends the paper in the printer as a receipt of its own, if anything was printed.
+    // Ends the paper in the printer as a receipt of its own, if anything black is on it.
     void Flush();
 
     nlohmann::json StateJson() const;

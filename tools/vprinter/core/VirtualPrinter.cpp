@@ -1,5 +1,7 @@
 #include "VirtualPrinter.h"
 
+#include "Font.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -231,6 +233,7 @@ bool VirtualPrinter::Start(std::string& error)
         if (!c->interpreter)
             Attach(*c);
     WriteState();
+    (void)Font::Default(); // read the glyphs now rather than during the first print
     m_running = true;
     m_thread = std::thread([this] { Loop(); });
     return true;
