@@ -43,16 +43,6 @@ void CmykRowToRgba(std::uint8_t* row, int width, bool inverted)
     }
 }
 
-void RgbRowToRgba(std::uint8_t* row, int width)
-{
-    for (int x = width - 1; x >= 0; --x) { // backwards: the RGB bytes sit in the front of the row
-        row[x * 4 + 3] = 0xFF;
-        row[x * 4 + 2] = row[x * 3 + 2];
-        row[x * 4 + 1] = row[x * 3 + 1];
-        row[x * 4 + 0] = row[x * 3 + 0];
-    }
-}
-
 // Holds no object with a destructor: a library error jumps straight back to the setjmp here.
 bool DecodeInto(jpeg_decompress_struct& cinfo, JpegErrors& errors, Bytes file, Image& img)
 {
@@ -62,7 +52,8 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, JpegErrors& errors, Bytes file, I
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
         return false;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    // libjpeg-turbo writes grey and colour pictures straight as RGBA with opaque alpha.
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     if (static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > PixelLimit())
         return false;
     jpeg_start_decompress(&cinfo);
@@ -75,8 +66,6 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, JpegErrors& errors, Bytes file, I
             return false;
         if (cmyk)
             CmykRowToRgba(row, img.width, cinfo.saw_Adobe_marker);
-        else
-            RgbRowToRgba(row, img.width);
     }
     jpeg_finish_decompress(&cinfo);
     return !errors.truncated;
