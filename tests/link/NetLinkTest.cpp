@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <thread>
 
 namespace quorlin {
@@ -164,6 +166,40 @@ TEST_F(NetLink, ChoosingAPortKindClosesEverythingAndShowsOnlyTheKind)
     }
     EXPECT_FALSE(Link().printerSocket.IsOpen());
     EXPECT_EQ(StatusText(), report);
+}
+
+// Two threads sending big blocks through one connection: every block arrives in one piece.
+TEST_F(NetLink, SendsFromSeveralThreadsNeverInterleave)
+{
+    test::Listener listener("127.0.32.9");
+    UseAddress(listener);
+    constexpr std::size_t kBlock = 4 << 20; // beyond the socket buffers: sends go out in parts
+    constexpr int kBlocksEach = 3;
+    auto received = std::async(std::launch::async, [&] {
+        const int peer = listener.accept();
+        std::string all = test::ReadSome(peer, 2 * kBlocksEach * kBlock, 20s);
+        ::close(peer);
+        return all;
+    });
+    const auto sender = [](char fill) {
+        const std::string block(kBlock, fill);
+        for (int i = 0; i < kBlocksEach; ++i)
+            EXPECT_TRUE(SendData(block));
+    };
+    std::thread a(sender, 'A'), b(sender, 'B');
+    std::thread watcher([] {
+        for (int i = 0; i < 200; ++i)
+            (void)StatusText().size();
+    });
+    a.join();
+    b.join();
+    watcher.join();
+
+    const std::string all = received.get();
+    ASSERT_EQ(all.size(), 2 * kBlocksEach * kBlock);
+    for (std::size_t at = 0; at < all.size(); at += kBlock)
+        EXPECT_EQ(std::count(all.begin() + at, all.begin() + at + kBlock, all[at]), kBlock) << "block at " << at;
+    EXPECT_EQ(SentTotal(), static_cast<std::int64_t>(all.size()));
 }
 
 TEST_F(NetLink, OutputFileAppendsTheExactBytes)

@@ -1,0 +1,197 @@
+#include "LinkFixture.h"
+
+#include "link/DeviceIo.h"
+#include "link/UsbPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+namespace quorlin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kOpenFailed = "USB：Failed to open and re-plug the USB or power-on!";
+const std::string kArrived = "Detection to a USB printer, open the success!";
+const std::string kArrivedFailed = "Failed to open USB printer and re-plug the USB or power!";
+const std::string kRemoved = "USB printer is removed from the computer!";
+
+// A fake sysfs and device tree: usbmisc entries with their interface class, and device nodes
+// that lead to pseudo-terminals standing in for printers.
+class UsbLink : public test::LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        const auto lock = LockLink();
+        Link().kind = PortKind::USB;
+    }
+
+    void AddInterface(const std::string& name, const char* interfaceClass, const fs::path& node = {})
+    {
+        const fs::path entry = dir / "sys/class/usbmisc" / name;
+        fs::create_directories(entry / "device");
+        test::WriteFile(entry / "device/bInterfaceClass", std::string(interfaceClass) + "\n");
+        test::WriteFile(entry / "uevent", "MAJOR=180\nMINOR=0\nDEVNAME=usb/" + name + "\n");
+        if (!node.empty()) {
+            fs::create_directories(dir / "dev/usb");
+            fs::create_symlink(node, dir / "dev/usb" / name);
+        }
+    }
+
+    void Unplug(const std::string& name)
+    {
+        fs::remove_all(dir / "sys/class/usbmisc" / name);
+        fs::remove(dir / "dev/usb" / name);
+    }
+
+    fs::path Node(const std::string& name) const { return dir / "dev/usb" / name; }
+
+    test::ScopedEnv sys{"QUORLIN_SYSFS_ROOT", (dir / "sys").string()};
+    test::ScopedEnv dev{"QUORLIN_DEV_ROOT", (dir / "dev").string()};
+};
+
+TEST_F(UsbLink, FirstPresentPrinterInSystemOrderIsUsed)
+{
+    test::Pty hid, late, first;
+    AddInterface("hiddev0", "03", hid.slavePath); // usbmisc, but no printer
+    AddInterface("lp10", "07", late.slavePath);
+    AddInterface("lp2", "07", first.slavePath);
+    AddInterface("lp1", "07"); // listed, but its node is gone
+    EXPECT_EQ(ListUsbPrinters(), (std::vector<fs::path>{Node("lp2"), Node("lp10")}));
+
+    ASSERT_TRUE(SendData("\x1b@"));
+    EXPECT_EQ(test::ReadSome(first.master, 2), "\x1b@");
+    EXPECT_EQ(StatusText(), "USB：send data successfully! current sended:2 bytes,total sended:2 bytes ");
+    EXPECT_EQ(test::ReadSome(late.master, 1, 50ms), "");
+}
+
+TEST_F(UsbLink, SearchExaminesTwentyInterfacesAtMost)
+{
+    test::Pty printer;
+    for (int i = 0; i < 20; ++i)
+        AddInterface("lp" + std::to_string(i), "07");
+    AddInterface("lp20", "07", printer.slavePath);
+    EXPECT_TRUE(ListUsbPrinters().empty());
+    EXPECT_FALSE(SendData("x"));
+    EXPECT_EQ(StatusText(), kOpenFailed);
+}
+
+// Exclusive access: a printer held elsewhere cannot be opened, and the next one is not tried.
+TEST_F(UsbLink, HeldPrinterFailsWithoutTryingTheNext)
+{
+    test::Pty a, b;
+    AddInterface("lp0", "07", a.slavePath);
+    AddInterface("lp1", "07", b.slavePath);
+    {
+        const link::UniqueFd other = link::OpenExclusive(Node("lp0"), O_RDWR);
+        ASSERT_TRUE(other.valid());
+        EXPECT_FALSE(SendData("x"));
+        EXPECT_EQ(StatusText(), kOpenFailed);
+        EXPECT_FALSE(Link().usbWrite.valid());
+    }
+    ASSERT_TRUE(SendData("x"));
+    EXPECT_EQ(test::ReadSome(a.master, 1), "x");
+    EXPECT_FALSE(FindUsbPrinter(UsbAccess::Write).valid()) << "the link holds it now";
+}
+
+// Arrival and removal act whatever the selected kind, and each shows its report.
+TEST_F(UsbLink, HotPlugReportsWhateverTheKind)
+{
+    SelectPortKind(PortKind::NET);
+    shown.clear();
+    UsbPrinterArrived();
+    EXPECT_EQ(StatusText(), kArrivedFailed);
+    EXPECT_FALSE(Link().usbWrite.valid());
+
+    test::Pty printer;
+    AddInterface("lp0", "07", printer.slavePath);
+    UsbPrinterArrived();
+    EXPECT_EQ(StatusText(), kArrived);
+    EXPECT_TRUE(Link().usbWrite.valid());
+    UsbPrinterArrived(); // the same printer again: reopened, not leaked or refused
+    EXPECT_EQ(StatusText(), kArrived);
+    ASSERT_TRUE(OpenUsbReader());
+
+    SelectPortKind(PortKind::COM);
+    Unplug("lp0");
+    UsbPrinterRemoved();
+    EXPECT_EQ(StatusText(), kRemoved);
+    EXPECT_FALSE(Link().usbWrite.valid());
+    EXPECT_TRUE(Link().usbRead.valid()) << "removal leaves the reader to its owner";
+    EXPECT_EQ(shown, (std::vector<std::string>{kArrivedFailed, kArrived, kArrived, "COM:", kRemoved}));
+}
+
+TEST_F(UsbLink, RepliesComeThroughTheReader)
+{
+    test::Pty printer;
+    AddInterface("lp0", "07", printer.slavePath);
+    std::uint8_t reply[4] = {};
+
+    ASSERT_TRUE(SendData("\x10\x04\x01"));
+    EXPECT_EQ(test::ReadSome(printer.master, 3), "\x10\x04\x01");
+    EXPECT_EQ(ReadReply(reply, sizeof reply), 0) << "no reader open counts as a failed read";
+    EXPECT_FALSE(Link().usbWrite.valid());
+
+    ASSERT_TRUE(SendData("\x10\x04\x02"));
+    EXPECT_EQ(test::ReadSome(printer.master, 3), "\x10\x04\x02");
+    ASSERT_TRUE(OpenUsbReader());
+    ASSERT_EQ(::write(printer.master, "\x12", 1), 1);
+    EXPECT_EQ(ReadReply(reply, 1), 1);
+    EXPECT_EQ(reply[0], 0x12);
+    EXPECT_EQ(ReadReply(reply, 2), 0) << "nothing more within the time-out";
+    EXPECT_TRUE(Link().usbRead.valid());
+
+    // The printer goes away: the failed read closes both handles.
+    printer.closeMaster();
+    EXPECT_EQ(ReadReply(reply, sizeof reply), 0);
+    EXPECT_FALSE(Link().usbRead.valid());
+    EXPECT_FALSE(Link().usbWrite.valid());
+}
+
+TEST_F(UsbLink, VanishedPrinterFailsTheSendAndTheNextSendOpensAgain)
+{
+    auto printer = std::make_unique<test::Pty>();
+    AddInterface("lp0", "07", printer->slavePath);
+    ASSERT_TRUE(SendData("a"));
+    printer->closeMaster();
+    EXPECT_FALSE(SendData("b"));
+    EXPECT_EQ(StatusText(), "USB：send data failed!");
+    EXPECT_FALSE(Link().usbWrite.valid());
+    EXPECT_EQ(SentTotal(), 1);
+
+    Unplug("lp0");
+    EXPECT_FALSE(SendData("c"));
+    EXPECT_EQ(StatusText(), kOpenFailed);
+
+    printer = std::make_unique<test::Pty>();
+    AddInterface("lp0", "07", printer->slavePath);
+    EXPECT_TRUE(SendData("d"));
+    EXPECT_EQ(test::ReadSome(printer->master, 1), "d");
+}
+
+TEST(UsbNotifications, OnlyPrinterNodesCount)
+{
+    for (const char* name : {"lp0", "lp12"})
+        EXPECT_TRUE(IsUsbPrinterName(name)) << name;
+    for (const char* name : {"lp", "hiddev0", "lpx", "lp0a", "", "xlp0"})
+        EXPECT_FALSE(IsUsbPrinterName(name)) << name;
+}
+
+// The udev monitor can be watched from an event loop: a descriptor to poll, and processing
+// that returns at once when nothing is pending.
+TEST(UsbNotifications, MonitorOffersADescriptorAndNeverBlocks)
+{
+    const auto monitor = RegisterUsbNotifications();
+    if (!monitor)
+        GTEST_SKIP() << "udev monitor not available here";
+    EXPECT_GE(monitor->Fd(), 0);
+    const auto start = std::chrono::steady_clock::now();
+    monitor->ProcessPending();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+}
+
+} // namespace
+} // namespace quorlin
