@@ -8,29 +8,22 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <termios.h>
+#include <thread>
+#include <utility>
 
 namespace quorlin::link {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits for `events` at most until `until`; true when the descriptor is ready (or in error,
-// which the following read or write then reports).
-bool WaitFor(int fd, short events, Clock::time_point until)
+// Waits for `events`, at most until `until` and never longer than one slice: some drivers (the
+// pseudo-terminal among them) miss a wake-up now and then, so the caller retries after each slice.
+void WaitSlice(int fd, short events, Clock::time_point until)
 {
-    for (;;) {
-        const auto left = std::chrono::ceil<Millis>(until - Clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd p{fd, events, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
-        if (r > 0)
-            return true;
-        if (r == 0)
-            return false;
-        if (errno != EINTR)
-            return true;
-    }
+    constexpr Millis kSlice{50};
+    const auto left = std::chrono::ceil<Millis>(until - Clock::now());
+    pollfd p{fd, events, 0};
+    ::poll(&p, 1, static_cast<int>(std::clamp(left, Millis(0), kSlice).count()));
 }
 
 } // namespace
@@ -68,17 +61,24 @@ bool WriteBlock(int fd, const std::uint8_t* data, std::size_t length, Millis tot
     const auto deadline = Clock::now() + total;
     auto stallEnd = Clock::now() + stall;
     std::size_t done = 0;
+    bool waited = false;
     while (done < length) {
         const ssize_t n = ::write(fd, data + done, length - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             stallEnd = Clock::now() + stall;
+            waited = false;
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
-        if (!WaitFor(fd, POLLOUT, std::min(deadline, stallEnd)))
+        const auto limit = std::min(deadline, stallEnd);
+        if (Clock::now() >= limit)
             return false;
+        // Drivers without poll support (the parallel port) always look ready: pace the retries.
+        if (std::exchange(waited, true))
+            std::this_thread::sleep_for(Millis(2));
+        WaitSlice(fd, POLLOUT, limit);
     }
     return true;
 }
@@ -95,8 +95,9 @@ long ReadWithin(int fd, std::uint8_t* buffer, std::size_t capacity, Millis timeo
         }
         if (n == 0 || (errno != EAGAIN && errno != EINTR))
             return got > 0 ? static_cast<long>(got) : -1; // end of file: the device went away
-        if (!WaitFor(fd, POLLIN, deadline))
+        if (Clock::now() >= deadline)
             break;
+        WaitSlice(fd, POLLIN, deadline);
     }
     return static_cast<long>(got);
 }

@@ -22,7 +22,8 @@
 // closing are serialised by one lock (LockLink), so a send from a worker never interleaves with
 // a close from the window. A caller that needs several steps without interruption (a command and
 // its reply) holds LockLink() across them; the lock is recursive. Status functions use a lock of
-// their own and never wait for a send in progress.
+// their own and never wait for a send in progress. The first use of the link makes writes to a
+// vanished peer or device fail instead of ending the process (StartSockets).
 namespace quorlin {
 
 enum class PortKind { LPT = 0, COM = 1, USB = 2, NET = 3 };

@@ -58,8 +58,10 @@ TEST_F(NetLink, NothingListeningReportsTheConnectionFailure)
     EXPECT_EQ(SentTotal(), 0);
     EXPECT_FALSE(Link().printerSocket.IsOpen());
 
-    // The next send tries again and finds the printer that came up meanwhile.
+    // The next open tries again and finds the printer that came up meanwhile.
     test::Listener listener("127.0.32.2");
+    EXPECT_TRUE(OpenPort());
+    EXPECT_EQ(StatusText(), kConnected);
     EXPECT_TRUE(SendData("abc"));
     EXPECT_EQ(SentTotal(), 3);
 }

@@ -172,6 +172,49 @@ TEST_F(UsbLink, VanishedPrinterFailsTheSendAndTheNextSendOpensAgain)
     EXPECT_EQ(test::ReadSome(printer->master, 1), "d");
 }
 
+// With a channel of every kind open, closing the current port closes that kind's only, and
+// closing all ports leaves the USB reader alone.
+TEST_F(UsbLink, ClosingTouchesOnlyTheChannelsItOwns)
+{
+    test::Pty usb, serial, parallel;
+    test::Listener listener("127.0.34.1");
+    AddInterface("lp0", "07", usb.slavePath);
+    {
+        const auto lock = LockLink();
+        Link().serialName = serial.slavePath;
+        Link().parallelName = parallel.slavePath;
+        Link().printerAddress = listener.target();
+    }
+    const auto openAll = [] {
+        for (const PortKind kind : {PortKind::LPT, PortKind::COM, PortKind::USB, PortKind::NET}) {
+            Link().kind = kind;
+            ASSERT_TRUE(OpenPort());
+        }
+    };
+    const auto openKinds = [] {
+        const PrinterLink& l = Link();
+        return std::vector<bool>{l.parallel.valid(), l.serial.valid(), l.usbWrite.valid(), l.printerSocket.IsOpen()};
+    };
+    const std::pair<PortKind, std::vector<bool>> cases[] = {
+        {PortKind::LPT, {true, true, true, true}},
+        {PortKind::COM, {true, false, true, true}},
+        {PortKind::USB, {true, true, false, true}},
+        {PortKind::NET, {true, true, true, false}},
+    };
+    const auto lock = LockLink();
+    for (const auto& [kind, stillOpen] : cases) {
+        openAll();
+        Link().kind = kind;
+        CloseCurrentPort();
+        EXPECT_EQ(openKinds(), stillOpen) << static_cast<int>(kind);
+    }
+    openAll();
+    ASSERT_TRUE(OpenUsbReader());
+    ClosePorts();
+    EXPECT_EQ(openKinds(), (std::vector<bool>{false, false, false, false}));
+    EXPECT_TRUE(Link().usbRead.valid());
+}
+
 TEST(UsbNotifications, OnlyPrinterNodesCount)
 {
     for (const char* name : {"lp0", "lp12"})
