@@ -16,8 +16,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits for `events`, at most until `until` and never longer than one slice: some drivers (the
-// pseudo-terminal among them) miss a wake-up now and then, so the caller retries after each slice.
+// Waits for `events`, at most until `until` and never longer than one slice, after which the
+// caller simply retries: a driver whose poll support is missing or unreliable cannot hold up a
+// transfer that could go on.
 void WaitSlice(int fd, short events, Clock::time_point until)
 {
     constexpr Millis kSlice{50};

@@ -98,6 +98,7 @@ TEST_F(SerialLink, BlocksArriveWholeAndReportsReplaceEachOther)
     std::string block(200000, '\0');
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<char>(i % 251);
+    ASSERT_TRUE(OpenPort()); // the master reads only while the line is open
     auto reader = std::async(std::launch::async, [&] { return test::ReadSome(pty.master, block.size(), 10s); });
     ASSERT_TRUE(SendData(block));
     EXPECT_TRUE(reader.get() == block);
