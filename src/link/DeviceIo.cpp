@@ -74,8 +74,10 @@ bool WriteBlock(int fd, const std::uint8_t* data, std::size_t length, Millis tot
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
         const auto limit = std::min(deadline, stallEnd);
-        if (Clock::now() >= limit)
+        if (Clock::now() >= limit) {
+            errno = ETIMEDOUT;
             return false;
+        }
         // Drivers without poll support (the parallel port) always look ready: pace the retries.
         if (std::exchange(waited, true))
             std::this_thread::sleep_for(Millis(2));

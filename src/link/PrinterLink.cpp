@@ -1,11 +1,14 @@
 #include "link/PrinterLink.h"
 
+#include "console/Log.h"
 #include "console/Translate.h"
 #include "link/DeviceIo.h"
 #include "link/ParallelPort.h"
 #include "link/UsbPrinter.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <thread>
 
@@ -62,6 +65,13 @@ void ReportSent(const std::string& prefix, std::size_t length)
     s.text = prefix + CountSuffix(static_cast<std::int64_t>(length), s.sentTotal);
 }
 
+// The reason of a failure goes to the diagnostic log; the user sees the report line only.
+void LogFailure(const char* function, const std::string& what)
+{
+    const int error = errno;
+    QUORLIN_LOG(logger::Level::warn, function, "{}: {}", what, std::strerror(error));
+}
+
 void Pause(milliseconds time)
 {
     std::this_thread::sleep_for(time);
@@ -74,6 +84,7 @@ bool OpenParallelChannel(PrinterLink& l)
     l.parallel = link::OpenParallel(l.parallelName);
     if (l.parallel.valid())
         return true;
+    LogFailure("OpenPort", "cannot open parallel port " + l.parallelName);
     Report(l.parallelName + T(" is invalid,Please re-select the parallel port!"));
     return false;
 }
@@ -85,6 +96,7 @@ bool OpenSerialChannel(PrinterLink& l)
     l.serial = link::OpenSerial(l.serialName, l.framing);
     if (l.serial.valid())
         return true;
+    LogFailure("OpenPort", "cannot open serial port " + l.serialName);
     Report(l.serialName + T(" is invalid,Please re-select the serial port!"));
     return false;
 }
@@ -96,6 +108,7 @@ bool OpenUsbChannel(PrinterLink& l)
     l.usbWrite = FindUsbPrinter(UsbAccess::Write);
     if (l.usbWrite.valid())
         return true;
+    LogFailure("OpenPort", "cannot open a USB printer");
     Report(T("USB：Failed to open and re-plug the USB or power-on!"));
     return false;
 }
@@ -107,10 +120,13 @@ bool OpenNetChannel(PrinterLink& l)
             l.printerAddress.address = *address;
     if (l.printerSocket.IsOpen())
         return true;
-    if (l.printerSocket.Connect(l.printerAddress, l.connectTimeout) == kConnectOk) {
+    const int result = l.printerSocket.Connect(l.printerAddress, l.connectTimeout);
+    if (result == kConnectOk) {
         Report(T("Network connection successfully!"));
         return true;
     }
+    QUORLIN_LOG(logger::Level::warn, "OpenPort", "connecting to {}:{} failed ({})",
+                FormatIpv4(l.printerAddress.address), l.printerAddress.port, result);
     Report(T("Network connection failed! If to confirm the current printer IP is correct, the cable interface "
              "connected, and restart the printer after the connection fails, you can try to increase timeout"));
     return false;
@@ -131,6 +147,7 @@ bool SendToFile(const PrinterLink& l, const std::uint8_t* data, std::size_t leng
 bool SendParallel(PrinterLink& l, const std::uint8_t* data, std::size_t length)
 {
     if (!link::WriteParallel(l.parallel.get(), data, length)) {
+        LogFailure("SendData", "write to parallel port " + l.parallelName);
         Report(l.parallelName + T(" send data failed!,please detect connection!"));
         return false; // the port stays open: the next send tries the same handle
     }
@@ -141,6 +158,7 @@ bool SendParallel(PrinterLink& l, const std::uint8_t* data, std::size_t length)
 bool SendSerial(PrinterLink& l, const std::uint8_t* data, std::size_t length)
 {
     if (!link::WriteSerial(l.serial.get(), data, length, l.framing.baud)) {
+        LogFailure("SendData", "write to serial port " + l.serialName);
         Report(l.serialName + T(" send data failed!"));
         l.serial.reset();
         return false;
@@ -155,6 +173,7 @@ bool SendUsb(PrinterLink& l, const std::uint8_t* data, std::size_t length)
     link::Purge(l.usbWrite.get());
     const milliseconds total(static_cast<long long>(length) + 2000);
     if (!link::WriteBlock(l.usbWrite.get(), data, length, total, total)) {
+        LogFailure("SendData", "write to the USB printer");
         Report(T("USB：send data failed!"));
         l.usbWrite.reset();
         return false;
@@ -168,6 +187,7 @@ bool SendUsb(PrinterLink& l, const std::uint8_t* data, std::size_t length)
 bool SendNet(PrinterLink& l, const std::uint8_t* data, std::size_t length)
 {
     if (l.printerSocket.SendBytes(data, length) < 0) {
+        LogFailure("SendData", "send to the network printer");
         l.printerSocket.Close();
         const std::string failed = T("Network send data failed");
         Report(failed);

@@ -150,8 +150,10 @@ long TcpConnection::SendBytes(const void* data, std::size_t length)
         }
         if (errno != EAGAIN && errno != EINTR)
             return -1;
-        if (Wait(m_socket.get(), POLLOUT, kSendStall) <= 0)
+        if (Wait(m_socket.get(), POLLOUT, kSendStall) <= 0) {
+            errno = ETIMEDOUT;
             return -1;
+        }
     } while (done < length);
     return static_cast<long>(done);
 }
