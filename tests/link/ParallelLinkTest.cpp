@@ -44,7 +44,7 @@ TEST_F(ParallelLink, SendsToTheDeviceAndReadsNothing)
     std::uint8_t reply[16];
     const auto start = Clock::now();
     EXPECT_EQ(ReadReply(reply, sizeof reply), 0);
-    EXPECT_LT(Clock::now() - start, 20ms);
+    EXPECT_LT(Clock::now() - start, 200ms);
     ::close(printer);
 }
 

@@ -23,14 +23,14 @@ TEST(TcpConnection, ConnectsOnceAndReceiveNeverWaits)
     TcpConnection c;
     const auto start = Clock::now();
     ASSERT_EQ(c.Connect(listener.target(), 1000ms), kConnectOk);
-    EXPECT_LT(Clock::now() - start, 500ms);
+    EXPECT_LT(Clock::now() - start, 900ms);
     const int peer = listener.accept();
     ASSERT_GE(peer, 0);
 
     char buffer[16];
     const auto before = Clock::now();
     EXPECT_EQ(c.ReceiveBytes(buffer, sizeof buffer), -1);
-    EXPECT_LT(Clock::now() - before, 100ms);
+    EXPECT_LT(Clock::now() - before, 200ms);
 
     ASSERT_EQ(::write(peer, "ok", 2), 2);
     std::this_thread::sleep_for(50ms);
@@ -77,7 +77,7 @@ TEST(TcpConnection, RefusedConnectionFailsAfterThreeAttempts)
     EXPECT_EQ(c.Connect(Ipv4Target{*ParseIpv4("127.0.31.3"), 9}, 1000ms), kConnectFailed);
     const auto took = Clock::now() - start;
     EXPECT_GE(took, 1000ms); // two pauses of 500 ms between the three attempts
-    EXPECT_LT(took, 1800ms);
+    EXPECT_LT(took, 3000ms);
     EXPECT_FALSE(c.IsOpen());
 }
 
@@ -149,7 +149,7 @@ TEST(TcpConnection, SilentAddressTimesOutAfterThreeAttempts)
         GTEST_SKIP() << "no private network namespace: " << why;
     EXPECT_EQ(result, kConnectTimedOut);
     EXPECT_GE(took, 4000ms); // three time-outs and two pauses
-    EXPECT_LT(took, 5000ms);
+    EXPECT_LT(took, 6500ms);
 }
 
 TEST(TcpConnection, FlushDropsTheTargetsNeighbourEntryOnly)

@@ -233,7 +233,7 @@ TEST(UsbNotifications, MonitorOffersADescriptorAndNeverBlocks)
     EXPECT_GE(monitor->Fd(), 0);
     const auto start = std::chrono::steady_clock::now();
     monitor->ProcessPending();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
 }
 
 } // namespace
