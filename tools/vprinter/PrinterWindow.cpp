@@ -179,8 +179,12 @@ void PrinterWindow::ShowLogos()
 void PrinterWindow::ShowState()
 {
     const auto state = m_printer.State();
+    auto stored = state["stored"];
+    // The window is for looking over someone's shoulder: the WiFi password shows as its length.
+    if (auto& password = stored["wifi"]["password"]; password.is_string())
+        password = std::string(password.get<std::string>().size(), '*');
     m_settings->setPlainText(
-        QString::fromStdString(state["stored"].dump(2, ' ', false, nlohmann::json::error_handler_t::replace)));
+        QString::fromStdString(stored.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)));
     const auto& status = state["status"];
     for (const auto& [key, lamp] : m_lamps) {
         const bool on = status.value(key.toStdString(), false);
