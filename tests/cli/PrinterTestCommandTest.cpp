@@ -1,15 +1,12 @@
 // quorlinctl's composer options of `send` and the one-press test commands, checked on the bytes
 // they write to an --output file.
 #include "console/Settings.h"
+#include "support/RunCtl.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace quorlin {
 namespace {
@@ -25,28 +22,10 @@ protected:
     int Run(std::vector<std::string> args, std::string* err = nullptr)
     {
         args.insert(args.begin() + 1, {"--output", out.string()});
-        const auto errFile = dir / "stderr.txt";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fd, 2);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::setenv("QUORLIN_CONFIG_DIR", dir.path().c_str(), 1);
-            ::setenv("QUORLIN_LOG_DIR", (dir / "logs").c_str(), 1);
-            args.insert(args.begin(), QUORLINCTL);
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        const test::CtlOutcome outcome = test::RunQuorlinctl(dir.path(), std::move(args));
         if (err)
-            *err = test::ReadFile(errFile);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            *err = outcome.err;
+        return outcome.status;
     }
 
     std::string Written() { return std::filesystem::exists(out) ? test::ReadFile(out) : std::string(); }

@@ -1,11 +1,9 @@
 #include "LinkFixture.h"
+#include "support/RunCtl.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <future>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quorlin {
@@ -13,60 +11,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Drain(int fd)
-{
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
-}
-
-// Runs quorlinctl with its own settings folder and returns its exit status and output.
-Outcome RunCtl(const std::filesystem::path& config, std::vector<std::string> args)
-{
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-        return {};
-    args.insert(args.begin(), QUORLINCTL);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        ::setenv("QUORLIN_CONFIG_DIR", config.c_str(), 1);
-        ::setenv("QUORLIN_LOG_DIR", (config / "logs").c_str(), 1);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    auto errText = std::async(std::launch::async, Drain, err[0]);
-    Outcome o;
-    o.out = Drain(out[0]);
-    o.err = errText.get();
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return o;
-}
+using Outcome = test::CtlOutcome;
 
 class SendCommand : public ::testing::Test {
 protected:
     Outcome Send(std::vector<std::string> args)
     {
         args.insert(args.begin(), "send");
-        return RunCtl(dir.path(), std::move(args));
+        return test::RunQuorlinctl(dir.path(), std::move(args));
     }
     test::TempDir dir;
 };
@@ -159,9 +111,9 @@ TEST_F(SendCommand, BadInputExitsWithTwoAndSendsNothing)
 
     test::WriteFile(dir / "Printer.ini", "[Printer Set]\nPort Select=7\n");
     EXPECT_EQ(Send({"x"}).status, 2);
-    EXPECT_EQ(RunCtl(dir.path(), {"frobnicate"}).status, 2);
-    EXPECT_EQ(RunCtl(dir.path(), {}).status, 2);
-    const Outcome help = RunCtl(dir.path(), {"--help"});
+    EXPECT_EQ(test::RunQuorlinctl(dir.path(), {"frobnicate"}).status, 2);
+    EXPECT_EQ(test::RunQuorlinctl(dir.path(), {}).status, 2);
+    const Outcome help = test::RunQuorlinctl(dir.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("send [LINK OPTIONS]"), std::string::npos);
     EXPECT_NE(help.out.find("--output FILE"), std::string::npos);

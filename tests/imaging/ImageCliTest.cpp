@@ -1,24 +1,28 @@
 // quorlinctl image: the PBM preview and the two logo downloads, sent to a file with --output.
 #include "TestPictures.h"
+#include "support/RunCtl.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <sstream>
 
 namespace {
 
 using namespace quorlin::test;
 using Bytes = std::vector<std::uint8_t>;
 
-// Runs quorlinctl with its settings and log in `dir`; standard error goes to dir/stderr.txt.
+// Runs quorlinctl with blank-separated `args`, its settings and log in `dir`; standard error is
+// kept in dir/stderr.txt.
 int Quorlinctl(const std::string& args, const TempDir& dir)
 {
-    const std::string command = "QUORLIN_CONFIG_DIR=" + dir.path().string() +
-                                " QUORLIN_LOG_DIR=" + (dir / "logs").string() + " " + QUORLINCTL + " " + args + " >" +
-                                (dir / "stdout.txt").string() + " 2>" + (dir / "stderr.txt").string();
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> words;
+    std::istringstream in(args);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    const CtlOutcome outcome = RunQuorlinctl(dir.path(), std::move(words));
+    WriteFile(dir / "stderr.txt", outcome.err);
+    return outcome.status;
 }
 
 Bytes ReadBytes(const std::filesystem::path& path)

@@ -1,0 +1,55 @@
+#include "support/RunCtl.h"
+
+#include <fcntl.h>
+#include <future>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quorlin::test {
+namespace {
+
+std::string Drain(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+} // namespace
+
+CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args)
+{
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        return {};
+    args.insert(args.begin(), QUORLINCTL);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::setenv("QUORLIN_CONFIG_DIR", settingsDir.c_str(), 1);
+        ::setenv("QUORLIN_LOG_DIR", (settingsDir / "logs").c_str(), 1);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    // Both pipes drain at once so that a chatty child never blocks on the other one.
+    auto errText = std::async(std::launch::async, Drain, err[0]);
+    CtlOutcome outcome;
+    outcome.out = Drain(out[0]);
+    outcome.err = errText.get();
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+} // namespace quorlin::test
