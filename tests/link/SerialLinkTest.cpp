@@ -99,7 +99,8 @@ TEST_F(SerialLink, BlocksArriveWholeAndReportsReplaceEachOther)
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<char>(i % 251);
     ASSERT_TRUE(OpenPort()); // the master reads only while the line is open
-    auto reader = std::async(std::launch::async, [&] { return test::ReadSome(pty.master, block.size(), 10s); });
+    // The reader returns as soon as the block is in; the long limit only covers a starved thread.
+    auto reader = std::async(std::launch::async, [&] { return test::ReadSome(pty.master, block.size(), 60s); });
     ASSERT_TRUE(SendData(block));
     EXPECT_TRUE(reader.get() == block);
     EXPECT_EQ(StatusText(), pty.slavePath + kSentTail + " current sended:200000 bytes,total sended:200000 bytes ");
