@@ -1,5 +1,6 @@
 #include "console/Composer.h"
 
+#include "console/HexDigit.h"
 #include "console/Translate.h"
 
 #include <fmt/format.h>
@@ -10,17 +11,6 @@ namespace {
 bool IsSeparator(char c)
 {
     return c == ' ' || c == '\r' || c == '\n';
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 } // namespace
@@ -34,7 +24,7 @@ std::string ParseHex(std::string_view text)
             ++i;
             continue;
         }
-        const int high = HexDigit(text[i]);
+        const int high = HexDigitValue(text[i]);
         if (high < 0)
             return {};
         if (i + 1 == text.size() || IsSeparator(text[i + 1])) {
@@ -42,7 +32,7 @@ std::string ParseHex(std::string_view text)
             i += 2; // the separator goes with the lone digit
             continue;
         }
-        const int low = HexDigit(text[i + 1]);
+        const int low = HexDigitValue(text[i + 1]);
         if (low < 0)
             return {};
         out.push_back(static_cast<char>(high << 4 | low));

@@ -1,25 +1,12 @@
 #include "imaging/BaseCommand.h"
 
+#include "console/HexDigit.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 
 namespace quorlin::vesk {
-
-namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 BaseCommand& BaseCommand::append(const std::uint8_t* bytes, std::size_t length)
 {
@@ -54,7 +41,7 @@ BaseCommand& BaseCommand::appendHex(std::string_view text)
     std::string parsed;
     int pending = -1;
     for (const char c : text) {
-        const int digit = HexDigit(c);
+        const int digit = HexDigitValue(c);
         if (digit >= 0) {
             if (pending < 0) {
                 pending = digit;

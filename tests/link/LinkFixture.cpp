@@ -1,13 +1,13 @@
 #include "LinkFixture.h"
 
+#include "support/RawPty.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <stdexcept>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace quorlin::test {
@@ -102,17 +102,7 @@ void ResetConnection(int fd)
 
 Pty::Pty()
 {
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
-        throw std::runtime_error("openpty failed");
-    // Raw on both sides so the bytes pass unchanged.
-    termios t{};
-    ::tcgetattr(slave, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(slave, TCSANOW, &t);
-    ::close(slave);
-    slavePath = name;
+    master = OpenRawPty(slavePath); // in the body: slavePath is constructed after master
 }
 
 Pty::~Pty()

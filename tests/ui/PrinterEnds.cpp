@@ -1,13 +1,13 @@
 #include "PrinterEnds.h"
 
+#include "support/RawPty.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <stdexcept>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace quorlin::test {
@@ -81,17 +81,8 @@ void TcpPrinter::unplug()
 
 PtyPrinter::PtyPrinter()
 {
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
-        throw std::runtime_error("openpty failed");
-    termios t{};
-    ::tcgetattr(slave, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(slave, TCSANOW, &t);
-    ::close(slave);
+    m_master = OpenRawPty(m_path);
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    m_path = name;
     m_reader = std::thread(&PtyPrinter::readLoop, this);
 }
 
