@@ -19,6 +19,13 @@ std::optional<Image> DecodePcx(Bytes file);
 std::optional<Image> DecodeWbmp(Bytes file);
 
 // Decoders built on the system's codec libraries.
+// Some of these libraries size their working buffers from fields of the file other than the
+// picture size (embedded images, tiles, strips), so their allocations are held to this budget:
+// room for the largest allowed picture at 16 bits a channel.
+inline std::uint64_t LibraryMemoryBudget()
+{
+    return PixelLimit() * 8;
+}
 std::optional<Image> DecodeGif(Bytes file);
 std::optional<Image> DecodeJpeg(Bytes file);
 std::optional<Image> DecodePng(Bytes file);

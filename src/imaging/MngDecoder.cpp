@@ -25,13 +25,25 @@ MngState& State(mng_handle handle)
     return *static_cast<MngState*>(mng_get_userdata(handle));
 }
 
+// Embedded images and their object buffers are sized from chunks other than the frame header, so
+// the library's whole working memory is held to a budget. Its allocator callbacks carry no handle,
+// hence a running total per thread, reset by each decode.
+thread_local std::uint64_t t_allocated = 0;
+
 mng_ptr MNG_DECL Allocate(mng_size_t length)
 {
-    return std::calloc(1, length); // the library expects zeroed memory
+    if (length > LibraryMemoryBudget() - std::min(t_allocated, LibraryMemoryBudget()))
+        return nullptr;                 // the library reports MNG_OUTOFMEMORY and stops
+    mng_ptr p = std::calloc(1, length); // the library expects zeroed memory
+    if (p)
+        t_allocated += length;
+    return p;
 }
 
-void MNG_DECL Release(mng_ptr p, mng_size_t)
+void MNG_DECL Release(mng_ptr p, mng_size_t length)
 {
+    if (p)
+        t_allocated -= std::min<std::uint64_t>(t_allocated, length);
     std::free(p);
 }
 
@@ -98,6 +110,7 @@ std::optional<Image> DecodeMng(Bytes file)
 {
     MngState state;
     state.data = file;
+    t_allocated = 0;
     std::unique_ptr<std::remove_pointer_t<mng_handle>, MngCloser> handle(
         mng_initialize(&state, Allocate, Release, MNG_NULL));
     if (!handle)

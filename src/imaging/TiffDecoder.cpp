@@ -71,6 +71,10 @@ int MapProc(thandle_t handle, void** base, toff_t* size)
 
 void UnmapProc(thandle_t, void*, toff_t) {}
 
+struct OptionsFree {
+    void operator()(TIFFOpenOptions* opts) const { TIFFOpenOptionsFree(opts); }
+};
+
 struct TiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
@@ -119,8 +123,13 @@ std::optional<Image> DecodeTiff(Bytes file)
 {
     SilenceLibrary();
     MemorySource src{file};
-    std::unique_ptr<TIFF, TiffCloser> tif(
-        TIFFClientOpen("picture", "r", &src, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc, UnmapProc));
+    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+    if (!options)
+        return std::nullopt;
+    // Strip and tile buffers are sized from their own tags, which a damaged file can make huge.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(LibraryMemoryBudget()));
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("picture", "r", &src, ReadProc, WriteProc, SeekProc,
+                                                            CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
     if (!tif)
         return std::nullopt;
     std::uint32_t width = 0, height = 0;

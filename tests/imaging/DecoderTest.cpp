@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -137,6 +138,59 @@ TEST(Decoders, PixelLimitIsCheckedBeforeAllocating)
     EXPECT_FALSE(DecodeImage(Bmp24(11, 10, Black)));
     SetPixelLimit(kDefaultPixelLimit);
     EXPECT_TRUE(DecodeImage(Bmp24(11, 10, Black)));
+}
+
+void PutBe32(File& b, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void PutChunk(File& b, const char* type, const File& body)
+{
+    PutBe32(b, static_cast<std::uint32_t>(body.size()));
+    const std::size_t start = b.size();
+    b.insert(b.end(), type, type + 4);
+    b.insert(b.end(), body.begin(), body.end());
+    PutBe32(b, static_cast<std::uint32_t>(crc32(0, b.data() + start, static_cast<uInt>(b.size() - start))));
+}
+
+// A 16 x 16 MNG frame showing one embedded, all-black RGB image of side x side dots.
+File MngWithEmbeddedImage(std::uint32_t side)
+{
+    File mng{0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    File mhdr;
+    for (const std::uint32_t v : {16u, 16u, 1u, 0u, 0u, 0u, 1u})
+        PutBe32(mhdr, v);
+    PutChunk(mng, "MHDR", mhdr);
+    File ihdr;
+    PutBe32(ihdr, side);
+    PutBe32(ihdr, side);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    PutChunk(mng, "IHDR", ihdr);
+    const File rows((1 + 3 * side) * side, 0);
+    File idat(compressBound(static_cast<uLong>(rows.size())));
+    uLongf packed = static_cast<uLongf>(idat.size());
+    compress(idat.data(), &packed, rows.data(), static_cast<uLong>(rows.size()));
+    idat.resize(packed);
+    PutChunk(mng, "IDAT", idat);
+    PutChunk(mng, "IEND", {});
+    PutChunk(mng, "MEND", {});
+    return mng;
+}
+
+TEST(Decoders, MngEmbeddedImagesAreHeldToTheMemoryBudget)
+{
+    // The frame is small; the embedded image behind it is what the library would allocate.
+    SetPixelLimit(std::uint64_t{1} << 16);
+    const auto small = DecodeImage(MngWithEmbeddedImage(16));
+    const auto large = DecodeImage(MngWithEmbeddedImage(2048));
+    SetPixelLimit(kDefaultPixelLimit);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width, 16);
+    EXPECT_EQ(small->row(15)[3], 0xFF);
+    EXPECT_FALSE(large);
+    EXPECT_TRUE(DecodeImage(MngWithEmbeddedImage(2048)));
 }
 
 TEST(Decoders, TruncatedFilesAreRefused)
