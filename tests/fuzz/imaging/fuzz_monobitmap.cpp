@@ -36,7 +36,9 @@ void Check(std::int32_t result, const quorlin::MonoBitmap& bitmap, int maxWidth)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    quorlin::imaging::SetPixelLimit(std::uint64_t{1} << 22);
+    // Every input is decoded and reduced three times; a limit of 512 x 512 dots keeps a hostile
+    // size claim from slowing the run to a few inputs a second while still scaling real pictures.
+    quorlin::imaging::SetPixelLimit(std::uint64_t{1} << 18);
     std::atexit([] { std::remove(InputPath().c_str()); });
     return 0;
 }
