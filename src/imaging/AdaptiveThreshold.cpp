@@ -53,32 +53,37 @@ Criteria Evaluate(const Histogram& counts, int gmin, int gmax)
     // Totals; E = sum n ln n lets the entropy of each class come in constant time:
     // -sum (n/w) ln(n/w) = ln w - (sum n ln n) / w.
     double N = 0, M = 0, Q = 0, E = 0;
+    std::array<double, 256> nLogN{};
     for (int i = gmin; i <= gmax; ++i) {
         const double n = static_cast<double>(counts[i]);
         N += n;
         M += i * n;
         Q += static_cast<double>(i) * i * n;
-        E += n > 0 ? n * std::log(n) : 0.0;
+        nLogN[i] = n > 0 ? n * std::log(n) : 0.0;
+        E += nLogN[i];
     }
     Criteria c;
     double w1 = 0, m1 = 0, q1 = 0, e1 = 0;
     for (int t = gmin; t < gmax; ++t) {
         const double n = static_cast<double>(counts[t]);
-        w1 += n;
-        m1 += t * n;
-        q1 += static_cast<double>(t) * t * n;
-        e1 += n > 0 ? n * std::log(n) : 0.0;
-        const double w2 = N - w1, m2 = M - m1, q2 = Q - q1, e2 = E - e1;
-        const double s1 = q1 / w1 - (m1 * m1) / (w1 * w1);
-        const double s2 = q2 / w2 - (m2 * m2) / (w2 * w2);
-
-        c.otsu.offer(-(s1 * w1 + s2 * w2), t);
-        if (s1 > 0 && s2 > 0)
-            c.kittler.offer(w1 * std::log(w1 / std::sqrt(s1)) + w2 * std::log(w2 / std::sqrt(s2)), t);
-        c.entropy.offer((std::log(w1) - e1 / w1) + (std::log(w2) - e2 / w2), t);
-        // sum n (t - i)^2 over a class is t^2 w - 2 t m + q (exact: whole numbers below 2^53).
         const double tt = static_cast<double>(t) * t;
-        const double d = (tt * w1 - 2 * t * m1 + q1) - (tt * w2 - 2 * t * m2 + q2);
+        // A value no dot has leaves both classes, and so the first three criteria, exactly as at
+        // t - 1, which can never beat itself: only the potential difference moves with t.
+        if (n > 0) {
+            w1 += n;
+            m1 += t * n;
+            q1 += tt * n;
+            e1 += nLogN[t];
+            const double w2 = N - w1, m2 = M - m1, q2 = Q - q1, e2 = E - e1;
+            const double s1 = q1 / w1 - (m1 * m1) / (w1 * w1);
+            const double s2 = q2 / w2 - (m2 * m2) / (w2 * w2);
+            c.otsu.offer(-(s1 * w1 + s2 * w2), t);
+            if (s1 > 0 && s2 > 0)
+                c.kittler.offer(w1 * std::log(w1 / std::sqrt(s1)) + w2 * std::log(w2 / std::sqrt(s2)), t);
+            c.entropy.offer((std::log(w1) - e1 / w1) + (std::log(w2) - e2 / w2), t);
+        }
+        // sum n (t - i)^2 over a class is t^2 w - 2 t m + q (exact: whole numbers below 2^53).
+        const double d = (tt * w1 - 2 * t * m1 + q1) - (tt * (N - w1) - 2 * t * (M - m1) + (Q - q1));
         const double s = tt * N - 2 * t * M + Q;
         c.potential.offer(s > 0 ? -std::fabs(d / s) : 0.0, t);
     }
@@ -103,73 +108,140 @@ int OptimalThreshold(const Histogram& counts)
     return threshold > gmin && threshold < gmax ? threshold : (gmin + gmax) / 2;
 }
 
-void ThresholdMapRow(std::span<const std::uint8_t> blockValues, int mw, int mh, int mapRow, std::span<std::uint8_t> out)
-{
-    // The bilinear weights are multiples of 1/64 and the block values whole numbers below 256,
-    // so the interpolation is exact in integers scaled by 64 (down the map) and 64 x 64 (across):
-    // the same values as the floating-point form, truncated the same way, at a fraction of the cost.
-    const auto T = [&](int i, int j) { return static_cast<int>(blockValues[static_cast<std::size_t>(j) * mw + i]); };
-    const int j = mapRow / kThresholdBlock;
-    const int j1 = std::min(j + 1, mh - 1);
-    const int dy = mapRow % kThresholdBlock;
-    for (int i = 0; i < mw; ++i) {
-        const int i1 = std::min(i + 1, mw - 1);
-        const int a = T(i, j) * kThresholdBlock + (T(i, j1) - T(i, j)) * dy; // a x 64
-        const int b = T(i1, j) * kThresholdBlock + (T(i1, j1) - T(i1, j)) * dy;
-        std::uint8_t* dst = out.data() + static_cast<std::size_t>(i) * kThresholdBlock;
-        for (int dx = 0; dx < kThresholdBlock; ++dx)
-            dst[dx] =
-                static_cast<std::uint8_t>((a * kThresholdBlock + (b - a) * dx) / (kThresholdBlock * kThresholdBlock));
+namespace {
+
+// Walks down the threshold map a row at a time. The bilinear weights are multiples of 1/64 and
+// the block values whole numbers below 256, so the map is exact in integers scaled by 64 x 64:
+// the same values as the floating-point form, truncated the same way. Down a block each map row
+// is the one above plus a fixed step, so a row costs one addition a dot.
+class MapWalker {
+    static constexpr int kScaleShift = 12; // the map's values are scaled by 64 x 64
+    static_assert(kThresholdBlock * kThresholdBlock == 1 << kScaleShift);
+
+public:
+    MapWalker(std::span<const std::uint8_t> blockValues, int mw, int mh, int firstRow)
+        : values_(blockValues), mw_(mw), mh_(mh), row_(firstRow), sum_(static_cast<std::size_t>(mw) * kThresholdBlock),
+          step_(sum_.size())
+    {
+        startBlockRow(firstRow % kThresholdBlock);
     }
-}
+
+    // The current map row.
+    void copyTo(std::uint8_t* __restrict out) const
+    {
+        const std::int32_t* __restrict sum = sum_.data();
+        for (std::size_t x = 0; x < sum_.size(); ++x)
+            out[x] = static_cast<std::uint8_t>(sum[x] >> kScaleShift);
+    }
+
+    // Turns a picture row's grey dots into 0 (black, at or below the map) or 255 (white).
+    void reduce(std::uint8_t* __restrict row, int width) const
+    {
+        const std::int32_t* __restrict sum = sum_.data();
+        for (int x = 0; x < width; ++x)
+            row[x] = row[x] <= (sum[x] >> kScaleShift) ? 0 : 255;
+    }
+
+    void next()
+    {
+        if (++row_ % kThresholdBlock != 0)
+            for (std::size_t x = 0; x < sum_.size(); ++x)
+                sum_[x] += step_[x];
+        else if (row_ < mh_ * kThresholdBlock)
+            startBlockRow(0);
+    }
+
+private:
+    // The map rows at the top of the current block row and of the one below, across the map
+    // (both scaled by 64), give the current row at dy rows down and the step from one to the next.
+    void startBlockRow(int dy)
+    {
+        const int j = row_ / kThresholdBlock, j1 = std::min(j + 1, mh_ - 1);
+        const auto T = [&](int i, int jj) { return static_cast<int>(values_[static_cast<std::size_t>(jj) * mw_ + i]); };
+        for (int i = 0; i < mw_; ++i) {
+            const int i1 = std::min(i + 1, mw_ - 1);
+            for (int dx = 0; dx < kThresholdBlock; ++dx) {
+                const int top = T(i, j) * (kThresholdBlock - dx) + T(i1, j) * dx;
+                const int bottom = T(i, j1) * (kThresholdBlock - dx) + T(i1, j1) * dx;
+                const std::size_t x = static_cast<std::size_t>(i) * kThresholdBlock + dx;
+                sum_[x] = top * (kThresholdBlock - dy) + bottom * dy;
+                step_[x] = bottom - top;
+            }
+        }
+    }
+
+    std::span<const std::uint8_t> values_;
+    int mw_, mh_, row_;
+    std::vector<std::int32_t> sum_, step_; // the current row and its step, scaled by 64 x 64
+};
+
+} // namespace
 
 std::vector<std::uint8_t> InterpolateThresholdMap(std::span<const std::uint8_t> blockValues, int mw, int mh)
 {
     const std::size_t mapWidth = static_cast<std::size_t>(mw) * kThresholdBlock;
     std::vector<std::uint8_t> map(mapWidth * mh * kThresholdBlock);
-    for (int r = 0; r < mh * kThresholdBlock; ++r)
-        ThresholdMapRow(blockValues, mw, mh, r, std::span(map).subspan(r * mapWidth, mapWidth));
+    MapWalker walker(blockValues, mw, mh, 0);
+    for (int r = 0; r < mh * kThresholdBlock; ++r, walker.next())
+        walker.copyTo(map.data() + r * mapWidth);
     return map;
 }
 
 void ApplyThresholdMap(std::span<std::uint8_t> grey, int width, int height, std::span<const std::uint8_t> blockValues,
                        int mw, int mh)
 {
-    const int offset = mh * kThresholdBlock - height;
-    std::vector<std::uint8_t> mapRow(static_cast<std::size_t>(mw) * kThresholdBlock);
-    for (int y = 0; y < height; ++y) {
-        ThresholdMapRow(blockValues, mw, mh, y + offset, mapRow);
-        std::uint8_t* row = grey.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x)
-            row[x] = row[x] <= mapRow[x] ? 0 : 255;
-    }
+    MapWalker walker(blockValues, mw, mh, mh * kThresholdBlock - height);
+    for (int y = 0; y < height; ++y, walker.next())
+        walker.reduce(grey.data() + static_cast<std::size_t>(y) * width, width);
 }
 
 namespace {
 
-// The optimal threshold of every block, in one pass over the picture; the block histograms,
-// kept for one band of blocks at a time (small for tall pictures), add up to `whole`.
+// The counts of one block's dots. Four partial counts taken in turn keep runs of equal dots from
+// waiting on each other's increment.
+Histogram BlockHistogram(const std::uint8_t* grey, int width, int x0, int x1, int y0, int y1)
+{
+    std::array<std::array<std::uint32_t, 256>, 4> part{};
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* row = grey + static_cast<std::size_t>(y) * width;
+        // A stretch of one value (blank paper, mostly) is counted at once.
+        unsigned differs = 0;
+        for (int x = x0; x < x1; ++x)
+            differs |= row[x] ^ row[x0];
+        if (differs == 0) {
+            part[0][row[x0]] += static_cast<std::uint32_t>(x1 - x0);
+            continue;
+        }
+        int x = x0;
+        for (; x + 4 <= x1; x += 4) {
+            ++part[0][row[x]];
+            ++part[1][row[x + 1]];
+            ++part[2][row[x + 2]];
+            ++part[3][row[x + 3]];
+        }
+        for (; x < x1; ++x)
+            ++part[0][row[x]];
+    }
+    Histogram counts;
+    for (int i = 0; i < 256; ++i)
+        counts[i] = std::uint64_t{part[0][i]} + part[1][i] + part[2][i] + part[3][i];
+    return counts;
+}
+
+// The optimal threshold of every block; the block histograms add up to `whole`.
 std::vector<int> LocalThresholds(std::span<const std::uint8_t> grey, int width, int height, int mw, int mh,
                                  Histogram& whole)
 {
     std::vector<int> local(static_cast<std::size_t>(mw) * mh);
-    std::vector<Histogram> band(static_cast<std::size_t>(mw));
-    for (int by = 0; by < mh; ++by) {
-        std::fill(band.begin(), band.end(), Histogram{});
-        for (int y = by * kThresholdBlock; y < std::min(height, (by + 1) * kThresholdBlock); ++y) {
-            const std::uint8_t* row = grey.data() + static_cast<std::size_t>(y) * width;
-            for (int bx = 0; bx < mw; ++bx) {
-                Histogram& h = band[bx];
-                for (int x = bx * kThresholdBlock; x < std::min(width, (bx + 1) * kThresholdBlock); ++x)
-                    ++h[row[x]];
-            }
-        }
+    for (int by = 0; by < mh; ++by)
         for (int bx = 0; bx < mw; ++bx) {
-            local[static_cast<std::size_t>(by) * mw + bx] = OptimalThreshold(band[bx]);
+            const Histogram counts =
+                BlockHistogram(grey.data(), width, bx * kThresholdBlock, std::min(width, (bx + 1) * kThresholdBlock),
+                               by * kThresholdBlock, std::min(height, (by + 1) * kThresholdBlock));
+            local[static_cast<std::size_t>(by) * mw + bx] = OptimalThreshold(counts);
             for (int i = 0; i < 256; ++i)
-                whole[i] += band[bx][i];
+                whole[i] += counts[i];
         }
-    }
     return local;
 }
 

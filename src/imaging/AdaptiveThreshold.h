@@ -23,10 +23,6 @@ int OptimalThreshold(const Histogram& counts);
 // into a map of 64 mw x 64 mh values.
 std::vector<std::uint8_t> InterpolateThresholdMap(std::span<const std::uint8_t> blockValues, int mw, int mh);
 
-// One row of that map, without building the rest.
-void ThresholdMapRow(std::span<const std::uint8_t> blockValues, int mw, int mh, int mapRow,
-                     std::span<std::uint8_t> out);
-
 // Turns every grey dot into 0 (black) or 255 (white) against the map. The map is 64 mh rows high
 // and the picture may be up to 63 rows less; picture row y meets map row y + (64 mh - height).
 void ApplyThresholdMap(std::span<std::uint8_t> grey, int width, int height, std::span<const std::uint8_t> blockValues,

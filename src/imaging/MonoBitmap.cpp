@@ -3,80 +3,134 @@
 #include "imaging/AdaptiveThreshold.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace quorlin {
 
 namespace imaging {
 
-Image ScaleToWidth(const Image& picture, int maxWidth)
+namespace {
+
+std::uint8_t Luma(unsigned r, unsigned g, unsigned b)
 {
+    return static_cast<std::uint8_t>((306 * r + 601 * g + 117 * b) >> 10);
+}
+
+// The grey levels of one row of RGBA dots. Most rows have no transparent dot at all and need no
+// mix with the paper; both loops vectorise, which is why the pointers are marked unaliased.
+void GreyRow(const std::uint8_t* __restrict rgba, int count, std::uint8_t* __restrict grey)
+{
+    unsigned alpha = 0xFF;
+    for (int x = 0; x < count; ++x) {
+        grey[x] = Luma(rgba[x * 4], rgba[x * 4 + 1], rgba[x * 4 + 2]);
+        alpha &= rgba[x * 4 + 3];
+    }
+    if (alpha == 0xFF)
+        return;
+    for (int x = 0; x < count; ++x, rgba += 4) {
+        const unsigned a = rgba[3], paper = 255 * (255 - a) + 127;
+        grey[x] = Luma((rgba[0] * a + paper) / 255, (rgba[1] * a + paper) / 255, (rgba[2] * a + paper) / 255);
+    }
+}
+
+} // namespace
+
+GreyImage GreyLevels(const Image& picture, int maxWidth)
+{
+    GreyImage out{picture.width, picture.height, {}};
     const auto w = static_cast<std::uint64_t>(picture.width);
     const auto h = static_cast<std::uint64_t>(picture.height);
-    if (maxWidth <= 0 || w <= static_cast<std::uint64_t>(maxWidth))
-        return picture;
-    const std::uint64_t newHeight = h * static_cast<std::uint64_t>(maxWidth) / w;
-    if (newHeight == 0)
-        return picture;
-    Image out;
-    out.allocate(maxWidth, static_cast<std::int64_t>(newHeight));
+    const std::uint64_t newHeight = maxWidth > 0 && w > static_cast<std::uint64_t>(maxWidth) ? h * maxWidth / w : 0;
+    if (newHeight == 0) {
+        out.dots.resize(static_cast<std::size_t>(out.width) * out.height);
+        for (int y = 0; y < out.height; ++y)
+            GreyRow(picture.row(y), out.width, out.dots.data() + static_cast<std::size_t>(y) * out.width);
+        return out;
+    }
+    out.width = maxWidth;
+    out.height = static_cast<int>(newHeight);
     const float xScale = static_cast<float>(w) / static_cast<float>(maxWidth);
     const float yScale = static_cast<float>(h) / static_cast<float>(newHeight);
     std::vector<int> sourceColumn(static_cast<std::size_t>(maxWidth));
     for (int x = 0; x < maxWidth; ++x)
         sourceColumn[x] = std::min(static_cast<int>(static_cast<float>(x) * xScale), picture.width - 1);
+    out.dots.resize(static_cast<std::size_t>(out.width) * out.height);
+    std::vector<std::uint8_t> sampled(static_cast<std::size_t>(maxWidth) * 4);
     // Rows are sampled counting from the bottom of the picture, as the printer logo tools always
     // did, so the last rows of both pictures match.
     for (int r = 0; r < out.height; ++r) {
         const int fromBottom = std::min(static_cast<int>(static_cast<float>(r) * yScale), picture.height - 1);
         const std::uint8_t* src = picture.row(picture.height - 1 - fromBottom);
-        std::uint8_t* dst = out.row(out.height - 1 - r);
         for (int x = 0; x < maxWidth; ++x)
-            std::copy_n(src + sourceColumn[x] * 4, 4, dst + x * 4);
+            std::copy_n(src + sourceColumn[x] * 4, 4, sampled.data() + x * 4);
+        GreyRow(sampled.data(), maxWidth, out.dots.data() + static_cast<std::size_t>(out.height - 1 - r) * out.width);
     }
     return out;
-}
-
-std::vector<std::uint8_t> GreyLevels(const Image& picture)
-{
-    const std::size_t count = static_cast<std::size_t>(picture.width) * picture.height;
-    std::vector<std::uint8_t> grey(count);
-    const std::uint8_t* p = picture.rgba.data();
-    for (std::size_t i = 0; i < count; ++i, p += 4) {
-        unsigned r = p[0], g = p[1], b = p[2];
-        if (const unsigned a = p[3]; a != 0xFF) { // most pictures have no transparent dot at all
-            const unsigned paper = 255 * (255 - a) + 127;
-            r = (r * a + paper) / 255;
-            g = (g * a + paper) / 255;
-            b = (b * a + paper) / 255;
-        }
-        grey[i] = static_cast<std::uint8_t>((306 * r + 601 * g + 117 * b) >> 10);
-    }
-    return grey;
 }
 
 } // namespace imaging
 
 namespace {
 
-// Packs the reduced dots (0 black, 255 white) of a width x height picture, eight dots a byte.
-std::vector<std::uint8_t> Pack(const std::vector<std::uint8_t>& dots, int width, int height, MonoBitmap::Layout layout)
+// Eight reduced dots of a row (0 black, 255 white) as one byte, the first dot in bit 7. The top
+// bits of the inverted dots, one a byte, are gathered into the top byte by one multiplication:
+// dot k's bit 8k lands on bit 63 - k, and every other product bit falls outside the top byte.
+std::uint8_t PackEight(const std::uint8_t* dots)
 {
-    const std::size_t columnBytes = (static_cast<std::size_t>(height) + 7) / 8;
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
-    std::vector<std::uint8_t> packed(rowBytes * 8 * columnBytes);
-    const auto dot = [&](int x, int y) { return dots[static_cast<std::size_t>(y) * width + x] == 0; };
-    if (layout == MonoBitmap::Layout::Row) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                packed[y * rowBytes + x / 8] |= static_cast<std::uint8_t>(dot(x, y) << (7 - x % 8));
-    } else {
-        // One band of eight rows at a time, so the rows are read in order.
-        for (int band = 0; band * 8 < height; ++band)
-            for (int y = band * 8; y < std::min(height, band * 8 + 8); ++y)
-                for (int x = 0; x < width; ++x)
-                    packed[x * columnBytes + band] |= static_cast<std::uint8_t>(dot(x, y) << (7 - y % 8));
+    std::uint64_t word;
+    std::memcpy(&word, dots, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word); // dot k in byte k counted from the low end
+    const std::uint64_t black = (~word & 0x8080808080808080u) >> 7;
+    return static_cast<std::uint8_t>((black * 0x8040201008040201u) >> 56);
+}
+
+// An 8 x 8 block of dots given as eight row bytes, the top row in the high byte, turned into its
+// eight column bytes, the left column in the high byte (three rounds of swapping sub-blocks).
+std::uint64_t Transpose8x8(std::uint64_t x)
+{
+    x = (x & 0xAA55AA55AA55AA55u) | ((x & 0x00AA00AA00AA00AAu) << 7) | ((x >> 7) & 0x00AA00AA00AA00AAu);
+    x = (x & 0xCCCC3333CCCC3333u) | ((x & 0x0000CCCC0000CCCCu) << 14) | ((x >> 14) & 0x0000CCCC0000CCCCu);
+    return (x & 0xF0F0F0F00F0F0F0Fu) | ((x & 0x00000000F0F0F0F0u) << 28) | ((x >> 28) & 0x00000000F0F0F0F0u);
+}
+
+// The reduced dots in rows: W8 / 8 bytes a row, H8 rows, the dots past width and height white.
+std::vector<std::uint8_t> PackRows(const imaging::GreyImage& grey)
+{
+    const std::size_t rowBytes = (static_cast<std::size_t>(grey.width) + 7) / 8;
+    const std::size_t rows = (static_cast<std::size_t>(grey.height) + 7) / 8 * 8;
+    std::vector<std::uint8_t> packed(rowBytes * rows);
+    const int whole = grey.width / 8 * 8;
+    for (int y = 0; y < grey.height; ++y) {
+        const std::uint8_t* dots = grey.dots.data() + static_cast<std::size_t>(y) * grey.width;
+        std::uint8_t* out = packed.data() + y * rowBytes;
+        for (int x = 0; x < whole; x += 8)
+            *out++ = PackEight(dots + x);
+        if (whole < grey.width) {
+            std::uint8_t tail[8];
+            std::fill(std::copy(dots + whole, dots + grey.width, tail), tail + 8, std::uint8_t{255});
+            *out = PackEight(tail);
+        }
     }
     return packed;
+}
+
+// The same dots in columns: W8 columns of H8 / 8 bytes, each the transpose of its row bytes.
+std::vector<std::uint8_t> RowsToColumns(const std::vector<std::uint8_t>& rows, std::size_t rowBytes)
+{
+    const std::size_t columnBytes = rows.size() / rowBytes / 8;
+    std::vector<std::uint8_t> columns(rows.size());
+    for (std::size_t band = 0; band < columnBytes; ++band)
+        for (std::size_t xb = 0; xb < rowBytes; ++xb) {
+            std::uint64_t block = 0;
+            for (std::size_t k = 0; k < 8; ++k)
+                block = block << 8 | rows[(band * 8 + k) * rowBytes + xb];
+            block = Transpose8x8(block);
+            for (std::size_t j = 0; j < 8; ++j)
+                columns[(xb * 8 + j) * columnBytes + band] = static_cast<std::uint8_t>(block >> (56 - 8 * j));
+        }
+    return columns;
 }
 
 } // namespace
@@ -103,21 +157,14 @@ std::int32_t MonoBitmap::load(const imaging::Image& picture, Layout layout, std:
     release();
     if (picture.width <= 0 || picture.height <= 0)
         return -1;
-    std::vector<std::uint8_t> grey;
-    int w = picture.width, h = picture.height;
-    if (maxWidth > 0 && picture.width > maxWidth) {
-        const imaging::Image scaled = imaging::ScaleToWidth(picture, maxWidth);
-        grey = imaging::GreyLevels(scaled);
-        w = scaled.width;
-        h = scaled.height;
-    } else {
-        grey = imaging::GreyLevels(picture);
-    }
-    if (!imaging::AdaptiveThreshold(grey, w, h))
+    imaging::GreyImage grey = imaging::GreyLevels(picture, maxWidth);
+    if (!imaging::AdaptiveThreshold(grey.dots, grey.width, grey.height))
         return 0;
-    data = Pack(grey, w, h, layout);
-    width = w;
-    height = h;
+    data = PackRows(grey);
+    if (layout == Layout::Column)
+        data = RowsToColumns(data, (static_cast<std::size_t>(grey.width) + 7) / 8);
+    width = grey.width;
+    height = grey.height;
     size = static_cast<std::int32_t>(data.size());
     return size;
 }

@@ -36,12 +36,18 @@ public:
 
 namespace imaging {
 
-// Nearest-neighbour reduction to maxWidth dots wide, rows sampled counting from the bottom; the
-// picture is returned unchanged when it is not wider or the new height would be 0.
-Image ScaleToWidth(const Image& picture, int maxWidth);
+// One grey byte a dot, rows from the top.
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> dots;
+};
 
-// One grey byte a dot, transparent dots laid over white paper first.
-std::vector<std::uint8_t> GreyLevels(const Image& picture);
+// The picture's grey levels, transparent dots laid over white paper first. A picture wider than
+// maxWidth (when not 0) is reduced to maxWidth dots wide on the way, keeping its proportions, by
+// nearest neighbour with rows sampled counting from the bottom; only the dots kept are read. The
+// size stays when the new height would be 0.
+GreyImage GreyLevels(const Image& picture, int maxWidth = 0);
 
 } // namespace imaging
 

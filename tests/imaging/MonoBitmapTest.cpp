@@ -9,6 +9,8 @@
 namespace {
 
 using quorlin::MonoBitmap;
+using quorlin::imaging::GreyImage;
+using quorlin::imaging::GreyLevels;
 using quorlin::imaging::Image;
 using namespace quorlin::test;
 
@@ -61,26 +63,51 @@ TEST(MonoBitmap, Layouts)
     EXPECT_EQ(std::count(dot.data.begin(), dot.data.end(), 0), static_cast<long>(dot.data.size()) - 1);
 }
 
+TEST(MonoBitmap, BothLayoutsHoldEveryDotOfAScatteredPicture)
+{
+    // Sides that are not multiples of 8 and a pattern without repeats inside a byte, so that a dot
+    // packed into the wrong bit, byte, band or column shows.
+    const int w = 21, h = 19;
+    const auto black = [](int x, int y) { return (x * 7 + y * 13 + x * y) % 5 < 2; };
+    TempDir dir;
+    const auto path = WriteBmp(dir / "scatter.bmp", w, h, [&](int x, int y) {
+        return black(x, y) ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+    });
+    MonoBitmap rows, columns;
+    ASSERT_EQ(rows.load(path, MonoBitmap::Layout::Row, 0), 24 * 24 / 8);
+    ASSERT_EQ(columns.load(path, MonoBitmap::Layout::Column, 0), 24 * 24 / 8);
+    const auto bit = [](const MonoBitmap& b, std::size_t byte, int index) { return (b.data[byte] >> (7 - index)) & 1; };
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const int expected = x < w && y < h && black(x, y);
+            ASSERT_EQ(bit(rows, y * 3 + x / 8, x % 8), expected) << x << "," << y;
+            ASSERT_EQ(bit(columns, x * 3 + y / 8, y % 8), expected) << x << "," << y;
+        }
+}
+
 TEST(MonoBitmap, ScalingSamplesRowsCountedFromTheBottom)
 {
     // 7 x 5 to width 3: height 5 * 3 / 7 = 2; columns 0, 2, 4 (ratio 7/3); rows from the bottom
-    // 0 and 2 (ratio 5/2), which are picture rows 4 and 2.
+    // 0 and 2 (ratio 5/2), which are picture rows 4 and 2. Grey dots keep their value.
     Image picture;
     ASSERT_TRUE(picture.allocate(7, 5));
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
-            picture.row(y)[x * 4] = static_cast<std::uint8_t>(y * 10 + x);
-    const Image scaled = quorlin::imaging::ScaleToWidth(picture, 3);
+            std::fill_n(picture.row(y) + x * 4, 3, static_cast<std::uint8_t>(y * 10 + x));
+    const GreyImage scaled = GreyLevels(picture, 3);
     ASSERT_EQ(scaled.width, 3);
     ASSERT_EQ(scaled.height, 2);
-    const int expected[2][3] = {{20, 22, 24}, {40, 42, 44}};
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(scaled.row(y)[x * 4], expected[y][x]) << x << "," << y;
-    // A height that would truncate to 0 leaves the picture as it is.
+    EXPECT_EQ(scaled.dots, (std::vector<std::uint8_t>{20, 22, 24, 40, 42, 44}));
+    // Not wider, or a height that would truncate to 0: the picture keeps its size.
+    for (const int maxWidth : {0, 7, 8}) {
+        const GreyImage same = GreyLevels(picture, maxWidth);
+        EXPECT_EQ(same.width, 7) << maxWidth;
+        EXPECT_EQ(same.height, 5) << maxWidth;
+        EXPECT_EQ(same.dots[7], 10) << maxWidth;
+    }
     Image flat;
     ASSERT_TRUE(flat.allocate(100, 1));
-    EXPECT_EQ(quorlin::imaging::ScaleToWidth(flat, 50).width, 100);
+    EXPECT_EQ(GreyLevels(flat, 50).width, 100);
 }
 
 TEST(MonoBitmap, GreyLevelsLayTransparentDotsOverWhite)
@@ -91,7 +118,7 @@ TEST(MonoBitmap, GreyLevelsLayTransparentDotsOverWhite)
                                      {0, 0, 0, 0},     {0, 0, 0, 128},   {255, 255, 255, 255}};
     for (int i = 0; i < 6; ++i)
         std::copy_n(dots[i], 4, picture.row(0) + i * 4);
-    EXPECT_EQ(quorlin::imaging::GreyLevels(picture), (std::vector<std::uint8_t>{76, 149, 29, 255, 127, 255}));
+    EXPECT_EQ(GreyLevels(picture).dots, (std::vector<std::uint8_t>{76, 149, 29, 255, 127, 255}));
 }
 
 TEST(MonoBitmap, TransparentLogoPrintsNothing)
