@@ -121,34 +121,24 @@ class MapWalker {
 public:
     MapWalker(std::span<const std::uint8_t> blockValues, int mw, int mh, int firstRow)
         : values_(blockValues), mw_(mw), mh_(mh), row_(firstRow), sum_(static_cast<std::size_t>(mw) * kThresholdBlock),
-          step_(sum_.size())
+          step_(sum_.size()), level_(sum_.size())
     {
         startBlockRow(firstRow % kThresholdBlock);
     }
 
-    // The current map row.
-    void copyTo(std::uint8_t* __restrict out) const
-    {
-        const std::int32_t* __restrict sum = sum_.data();
-        for (std::size_t x = 0; x < sum_.size(); ++x)
-            out[x] = static_cast<std::uint8_t>(sum[x] >> kScaleShift);
-    }
-
-    // Turns a picture row's grey dots into 0 (black, at or below the map) or 255 (white).
-    void reduce(std::uint8_t* __restrict row, int width) const
-    {
-        const std::int32_t* __restrict sum = sum_.data();
-        for (int x = 0; x < width; ++x)
-            row[x] = row[x] <= (sum[x] >> kScaleShift) ? 0 : 255;
-    }
+    // The current map row, one value a dot.
+    std::span<const std::uint8_t> row() const { return level_; }
 
     void next()
     {
-        if (++row_ % kThresholdBlock != 0)
-            for (std::size_t x = 0; x < sum_.size(); ++x)
+        if (++row_ % kThresholdBlock != 0) {
+            for (std::size_t x = 0; x < sum_.size(); ++x) {
                 sum_[x] += step_[x];
-        else if (row_ < mh_ * kThresholdBlock)
+                level_[x] = static_cast<std::uint8_t>(sum_[x] >> kScaleShift);
+            }
+        } else if (row_ < mh_ * kThresholdBlock) {
             startBlockRow(0);
+        }
     }
 
 private:
@@ -166,6 +156,7 @@ private:
                 const std::size_t x = static_cast<std::size_t>(i) * kThresholdBlock + dx;
                 sum_[x] = top * (kThresholdBlock - dy) + bottom * dy;
                 step_[x] = bottom - top;
+                level_[x] = static_cast<std::uint8_t>(sum_[x] >> kScaleShift);
             }
         }
     }
@@ -173,6 +164,7 @@ private:
     std::span<const std::uint8_t> values_;
     int mw_, mh_, row_;
     std::vector<std::int32_t> sum_, step_; // the current row and its step, scaled by 64 x 64
+    std::vector<std::uint8_t> level_;      // the current row
 };
 
 } // namespace
@@ -183,16 +175,30 @@ std::vector<std::uint8_t> InterpolateThresholdMap(std::span<const std::uint8_t> 
     std::vector<std::uint8_t> map(mapWidth * mh * kThresholdBlock);
     MapWalker walker(blockValues, mw, mh, 0);
     for (int r = 0; r < mh * kThresholdBlock; ++r, walker.next())
-        walker.copyTo(map.data() + r * mapWidth);
+        std::copy(walker.row().begin(), walker.row().end(), map.begin() + r * mapWidth);
     return map;
+}
+
+void ReduceRows(std::span<const std::uint8_t> grey, int width, int height, std::span<const std::uint8_t> blockValues,
+                int mw, int mh, const ReducedRowSink& take)
+{
+    MapWalker walker(blockValues, mw, mh, mh * kThresholdBlock - height);
+    std::vector<std::uint8_t> reduced(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y, walker.next()) {
+        const std::uint8_t* row = grey.data() + static_cast<std::size_t>(y) * width;
+        const std::uint8_t* level = walker.row().data();
+        for (int x = 0; x < width; ++x)
+            reduced[x] = row[x] <= level[x] ? 0 : 255;
+        take(y, reduced.data());
+    }
 }
 
 void ApplyThresholdMap(std::span<std::uint8_t> grey, int width, int height, std::span<const std::uint8_t> blockValues,
                        int mw, int mh)
 {
-    MapWalker walker(blockValues, mw, mh, mh * kThresholdBlock - height);
-    for (int y = 0; y < height; ++y, walker.next())
-        walker.reduce(grey.data() + static_cast<std::size_t>(y) * width, width);
+    ReduceRows(grey, width, height, blockValues, mw, mh, [&](int y, const std::uint8_t* dots) {
+        std::copy_n(dots, width, grey.begin() + static_cast<std::ptrdiff_t>(y) * width);
+    });
 }
 
 namespace {
@@ -247,25 +253,33 @@ std::vector<int> LocalThresholds(std::span<const std::uint8_t> grey, int width, 
 
 } // namespace
 
-bool AdaptiveThreshold(std::span<std::uint8_t> grey, int width, int height)
+BlockThresholds FindBlockThresholds(std::span<const std::uint8_t> grey, int width, int height)
 {
     if (width <= 0 || height <= 0)
-        return false;
+        return {};
     const int mw = (width + kThresholdBlock - 1) / kThresholdBlock;
     const int mh = (height + kThresholdBlock - 1) / kThresholdBlock;
     Histogram whole{};
     const std::vector<int> local = LocalThresholds(grey, width, height, mw, mh, whole);
     const int global = OptimalThreshold(whole);
     if (global < 0 || std::any_of(local.begin(), local.end(), [](int t) { return t < 0; }))
-        return false;
+        return {};
 
-    std::vector<std::uint8_t> values(local.size());
+    BlockThresholds blocks{mw, mh, std::vector<std::uint8_t>(local.size())};
     for (std::size_t b = 0; b < local.size(); ++b) {
         const float v =
             (1.0f - kGlobalWeight) * static_cast<float>(local[b]) + kGlobalWeight * static_cast<float>(global) + kBias;
-        values[b] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+        blocks.values[b] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
     }
-    ApplyThresholdMap(grey, width, height, values, mw, mh);
+    return blocks;
+}
+
+bool AdaptiveThreshold(std::span<std::uint8_t> grey, int width, int height)
+{
+    const BlockThresholds blocks = FindBlockThresholds(grey, width, height);
+    if (blocks.values.empty())
+        return false;
+    ApplyThresholdMap(grey, width, height, blocks.values, blocks.mw, blocks.mh);
     return true;
 }
 

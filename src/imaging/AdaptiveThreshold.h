@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -23,8 +24,24 @@ int OptimalThreshold(const Histogram& counts);
 // into a map of 64 mw x 64 mh values.
 std::vector<std::uint8_t> InterpolateThresholdMap(std::span<const std::uint8_t> blockValues, int mw, int mh);
 
-// Turns every grey dot into 0 (black) or 255 (white) against the map. The map is 64 mh rows high
-// and the picture may be up to 63 rows less; picture row y meets map row y + (64 mh - height).
+// The threshold values of a picture's blocks, mw x mh of them, row after row from the top-left
+// block: each block's optimal threshold mixed half and half with the whole picture's.
+struct BlockThresholds {
+    int mw = 0;
+    int mh = 0;
+    std::vector<std::uint8_t> values; // empty when no threshold can be found (an empty picture)
+};
+BlockThresholds FindBlockThresholds(std::span<const std::uint8_t> grey, int width, int height);
+
+// Reduces a grey picture row by row against the map, leaving it as it is: each row's dots, 0
+// (black) or 255 (white), go to `take` in turn from the top, valid until the next call. The map
+// is 64 mh rows high and the picture may be up to 63 rows less; picture row y meets map row
+// y + (64 mh - height).
+using ReducedRowSink = std::function<void(int y, const std::uint8_t* dots)>;
+void ReduceRows(std::span<const std::uint8_t> grey, int width, int height, std::span<const std::uint8_t> blockValues,
+                int mw, int mh, const ReducedRowSink& take);
+
+// The same reduction in place.
 void ApplyThresholdMap(std::span<std::uint8_t> grey, int width, int height, std::span<const std::uint8_t> blockValues,
                        int mw, int mh);
 

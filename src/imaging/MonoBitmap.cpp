@@ -95,24 +95,28 @@ std::uint64_t Transpose8x8(std::uint64_t x)
     return (x & 0xF0F0F0F00F0F0F0Fu) | ((x & 0x00000000F0F0F0F0u) << 28) | ((x >> 28) & 0x00000000F0F0F0F0u);
 }
 
-// The reduced dots in rows: W8 / 8 bytes a row, H8 rows, the dots past width and height white.
-std::vector<std::uint8_t> PackRows(const imaging::GreyImage& grey)
+// One row of reduced dots packed into its bytes, the dots past width white.
+void PackRow(const std::uint8_t* dots, int width, std::uint8_t* out)
+{
+    const int whole = width / 8 * 8;
+    for (int x = 0; x < whole; x += 8)
+        *out++ = PackEight(dots + x);
+    if (whole < width) {
+        std::uint8_t tail[8];
+        std::fill(std::copy(dots + whole, dots + width, tail), tail + 8, std::uint8_t{255});
+        *out = PackEight(tail);
+    }
+}
+
+// The grey picture reduced to black and white and packed in rows: W8 / 8 bytes a row, H8 rows, the
+// dots past width and height white.
+std::vector<std::uint8_t> ReduceToRows(const imaging::GreyImage& grey, const imaging::BlockThresholds& blocks)
 {
     const std::size_t rowBytes = (static_cast<std::size_t>(grey.width) + 7) / 8;
-    const std::size_t rows = (static_cast<std::size_t>(grey.height) + 7) / 8 * 8;
-    std::vector<std::uint8_t> packed(rowBytes * rows);
-    const int whole = grey.width / 8 * 8;
-    for (int y = 0; y < grey.height; ++y) {
-        const std::uint8_t* dots = grey.dots.data() + static_cast<std::size_t>(y) * grey.width;
-        std::uint8_t* out = packed.data() + y * rowBytes;
-        for (int x = 0; x < whole; x += 8)
-            *out++ = PackEight(dots + x);
-        if (whole < grey.width) {
-            std::uint8_t tail[8];
-            std::fill(std::copy(dots + whole, dots + grey.width, tail), tail + 8, std::uint8_t{255});
-            *out = PackEight(tail);
-        }
-    }
+    std::vector<std::uint8_t> packed(rowBytes * ((static_cast<std::size_t>(grey.height) + 7) / 8 * 8));
+    imaging::ReduceRows(
+        grey.dots, grey.width, grey.height, blocks.values, blocks.mw, blocks.mh,
+        [&](int y, const std::uint8_t* dots) { PackRow(dots, grey.width, packed.data() + y * rowBytes); });
     return packed;
 }
 
@@ -157,10 +161,11 @@ std::int32_t MonoBitmap::load(const imaging::Image& picture, Layout layout, std:
     release();
     if (picture.width <= 0 || picture.height <= 0)
         return -1;
-    imaging::GreyImage grey = imaging::GreyLevels(picture, maxWidth);
-    if (!imaging::AdaptiveThreshold(grey.dots, grey.width, grey.height))
+    const imaging::GreyImage grey = imaging::GreyLevels(picture, maxWidth);
+    const imaging::BlockThresholds blocks = imaging::FindBlockThresholds(grey.dots, grey.width, grey.height);
+    if (blocks.values.empty())
         return 0;
-    data = PackRows(grey);
+    data = ReduceToRows(grey, blocks);
     if (layout == Layout::Column)
         data = RowsToColumns(data, (static_cast<std::size_t>(grey.width) + 7) / 8);
     width = grey.width;
