@@ -12,9 +12,13 @@ namespace imaging {
 
 namespace {
 
-std::uint8_t Luma(unsigned r, unsigned g, unsigned b)
+// (306 r + 601 g + 117 b) / 1024 in 16-bit steps, so that eight dots fit a vector register: the
+// sum is 256 (r + 2 g) plus a rest below 65536, and the rest's low byte can never lift the
+// quotient, as the other part is a multiple of 256.
+std::uint8_t Luma(std::uint16_t r, std::uint16_t g, std::uint16_t b)
 {
-    return static_cast<std::uint8_t>((306 * r + 601 * g + 117 * b) >> 10);
+    const auto rest = static_cast<std::uint16_t>(50 * r + 89 * g + 117 * b);
+    return static_cast<std::uint8_t>((r + 2 * g + (rest >> 8)) >> 2);
 }
 
 // The grey levels of one row of RGBA dots. Most rows have no transparent dot at all and need no
@@ -30,7 +34,8 @@ void GreyRow(const std::uint8_t* __restrict rgba, int count, std::uint8_t* __res
         return;
     for (int x = 0; x < count; ++x, rgba += 4) {
         const unsigned a = rgba[3], paper = 255 * (255 - a) + 127;
-        grey[x] = Luma((rgba[0] * a + paper) / 255, (rgba[1] * a + paper) / 255, (rgba[2] * a + paper) / 255);
+        const auto mix = [&](unsigned v) { return static_cast<std::uint16_t>((v * a + paper) / 255); };
+        grey[x] = Luma(mix(rgba[0]), mix(rgba[1]), mix(rgba[2]));
     }
 }
 
