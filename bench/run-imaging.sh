@@ -2,12 +2,12 @@
 # The picture path against its peers, on the same files in one run: imaging_bench (decode alone,
 # file -> FS q, file -> GS v 0), Python with Pillow, and the JavaScript ESC/POS encoders. Prints
 # one table of processor times (median of the repetitions for imaging_bench, ms a run).
-#   bench/run-imaging.sh [REPETITIONS]     (default 5)
+#   bench/run-imaging.sh [REPETITIONS]     (default 10)
 # Builds imaging_bench in build/bench (Release) when missing; installs the JavaScript peers with
 # npm into bench/peers/node_modules (git-ignored) on first use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-reps=${1:-5}
+reps=${1:-10}
 
 bin=${IMAGING_BENCH:-build/bench/bin/imaging_bench} # another build: IMAGING_BENCH=path
 if [ ! -x "$bin" ]; then
@@ -22,8 +22,10 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg)"
-"$bin" --keep-pictures "$work/pictures" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-  --benchmark_format=json --benchmark_out="$work/ours.json" >/dev/null
+# Repetitions of the nine jobs run in a shuffled order, so a machine that grows busier part way
+# through slows decoding and the full path alike.
+"$bin" --keep-pictures "$work/pictures" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$work/ours.json" >/dev/null
 /usr/bin/python3 bench/peers/pillow_peer.py "$work/pictures" >"$work/pillow.txt"
 node bench/peers/js_peer.mjs "$work/pictures" >"$work/js.txt"
 echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg)"

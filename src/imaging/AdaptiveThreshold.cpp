@@ -63,16 +63,16 @@ Criteria Evaluate(const Histogram& counts, int gmin, int gmax)
         E += nLogN[i];
     }
     Criteria c;
+    std::array<double, 256> W, Mc, Qc; // the lower class's totals at each threshold tried
     double w1 = 0, m1 = 0, q1 = 0, e1 = 0;
     for (int t = gmin; t < gmax; ++t) {
         const double n = static_cast<double>(counts[t]);
-        const double tt = static_cast<double>(t) * t;
-        // A value no dot has leaves both classes, and so the first three criteria, exactly as at
-        // t - 1, which can never beat itself: only the potential difference moves with t.
+        // A value no dot has leaves both classes, and so these three criteria, exactly as at t - 1,
+        // which can never beat itself.
         if (n > 0) {
             w1 += n;
             m1 += t * n;
-            q1 += tt * n;
+            q1 += static_cast<double>(t) * t * n;
             e1 += nLogN[t];
             const double w2 = N - w1, m2 = M - m1, q2 = Q - q1, e2 = E - e1;
             const double s1 = q1 / w1 - (m1 * m1) / (w1 * w1);
@@ -82,11 +82,35 @@ Criteria Evaluate(const Histogram& counts, int gmin, int gmax)
                 c.kittler.offer(w1 * std::log(w1 / std::sqrt(s1)) + w2 * std::log(w2 / std::sqrt(s2)), t);
             c.entropy.offer((std::log(w1) - e1 / w1) + (std::log(w2) - e2 / w2), t);
         }
-        // sum n (t - i)^2 over a class is t^2 w - 2 t m + q (exact: whole numbers below 2^53).
-        const double d = (tt * w1 - 2 * t * m1 + q1) - (tt * (N - w1) - 2 * t * (M - m1) + (Q - q1));
-        const double s = tt * N - 2 * t * M + Q;
-        c.potential.offer(s > 0 ? -std::fabs(d / s) : 0.0, t);
+        W[t] = w1;
+        Mc[t] = m1;
+        Qc[t] = q1;
     }
+    // Potential difference: the lower class's sum of n (t - i)^2 less the upper's, over their total,
+    // as near 0 as can be. Every term is a whole number below 2^53, so the sums are exact.
+    const auto balance = [&](int t) {
+        const double tt = static_cast<double>(t) * t;
+        const double d = (tt * W[t] - 2 * t * Mc[t] + Qc[t]) - (tt * (N - W[t]) - 2 * t * (M - Mc[t]) + (Q - Qc[t]));
+        return d / (tt * N - 2 * t * M + Q);
+    };
+    // The lower sum only grows with t and the upper only shrinks, so the balance rises with t, and
+    // its rounded value never falls: the best t is on either side of where it turns non-negative,
+    // found by halving instead of trying every t. Of equal values the first counts, as in a scan.
+    int lo = gmin, hi = gmax;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (balance(mid) >= 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    int best = lo;
+    if (lo > gmin && (lo == gmax || std::fabs(balance(lo - 1)) <= std::fabs(balance(lo)))) {
+        best = lo - 1;
+        while (best > gmin && balance(best - 1) == balance(best))
+            --best;
+    }
+    c.potential.offer(-std::fabs(balance(best)), best);
     return c;
 }
 
