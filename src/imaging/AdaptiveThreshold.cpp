@@ -48,49 +48,19 @@ struct Criteria {
     }
 };
 
-Criteria Evaluate(const Histogram& counts, int gmin, int gmax)
+// The lower class's totals at each threshold tried: dots, sum of values, sum of their squares.
+struct LowerClass {
+    std::array<double, 256> w, m, q;
+};
+
+// Potential difference: the lower class's sum of n (t - i)^2 less the upper's, over their total,
+// as near 0 as can be. Every term is a whole number below 2^53, so the sums are exact.
+Best BestBalance(const LowerClass& c, double N, double M, double Q, int gmin, int gmax)
 {
-    // Totals; E = sum n ln n lets the entropy of each class come in constant time:
-    // -sum (n/w) ln(n/w) = ln w - (sum n ln n) / w.
-    double N = 0, M = 0, Q = 0, E = 0;
-    std::array<double, 256> nLogN{};
-    for (int i = gmin; i <= gmax; ++i) {
-        const double n = static_cast<double>(counts[i]);
-        N += n;
-        M += i * n;
-        Q += static_cast<double>(i) * i * n;
-        nLogN[i] = n > 0 ? n * std::log(n) : 0.0;
-        E += nLogN[i];
-    }
-    Criteria c;
-    std::array<double, 256> W, Mc, Qc; // the lower class's totals at each threshold tried
-    double w1 = 0, m1 = 0, q1 = 0, e1 = 0;
-    for (int t = gmin; t < gmax; ++t) {
-        const double n = static_cast<double>(counts[t]);
-        // A value no dot has leaves both classes, and so these three criteria, exactly as at t - 1,
-        // which can never beat itself.
-        if (n > 0) {
-            w1 += n;
-            m1 += t * n;
-            q1 += static_cast<double>(t) * t * n;
-            e1 += nLogN[t];
-            const double w2 = N - w1, m2 = M - m1, q2 = Q - q1, e2 = E - e1;
-            const double s1 = q1 / w1 - (m1 * m1) / (w1 * w1);
-            const double s2 = q2 / w2 - (m2 * m2) / (w2 * w2);
-            c.otsu.offer(-(s1 * w1 + s2 * w2), t);
-            if (s1 > 0 && s2 > 0)
-                c.kittler.offer(w1 * std::log(w1 / std::sqrt(s1)) + w2 * std::log(w2 / std::sqrt(s2)), t);
-            c.entropy.offer((std::log(w1) - e1 / w1) + (std::log(w2) - e2 / w2), t);
-        }
-        W[t] = w1;
-        Mc[t] = m1;
-        Qc[t] = q1;
-    }
-    // Potential difference: the lower class's sum of n (t - i)^2 less the upper's, over their total,
-    // as near 0 as can be. Every term is a whole number below 2^53, so the sums are exact.
     const auto balance = [&](int t) {
         const double tt = static_cast<double>(t) * t;
-        const double d = (tt * W[t] - 2 * t * Mc[t] + Qc[t]) - (tt * (N - W[t]) - 2 * t * (M - Mc[t]) + (Q - Qc[t]));
+        const double d =
+            (tt * c.w[t] - 2 * t * c.m[t] + c.q[t]) - (tt * (N - c.w[t]) - 2 * t * (M - c.m[t]) + (Q - c.q[t]));
         return d / (tt * N - 2 * t * M + Q);
     };
     // The lower sum only grows with t and the upper only shrinks, so the balance rises with t, and
@@ -110,7 +80,50 @@ Criteria Evaluate(const Histogram& counts, int gmin, int gmax)
         while (best > gmin && balance(best - 1) == balance(best))
             --best;
     }
-    c.potential.offer(-std::fabs(balance(best)), best);
+    Best found;
+    found.offer(-std::fabs(balance(best)), best);
+    return found;
+}
+
+Criteria Evaluate(const Histogram& counts, int gmin, int gmax)
+{
+    // Totals; E = sum n ln n lets the entropy of each class come in constant time:
+    // -sum (n/w) ln(n/w) = ln w - (sum n ln n) / w.
+    double N = 0, M = 0, Q = 0, E = 0;
+    std::array<double, 256> nLogN{};
+    for (int i = gmin; i <= gmax; ++i) {
+        const double n = static_cast<double>(counts[i]);
+        N += n;
+        M += i * n;
+        Q += static_cast<double>(i) * i * n;
+        nLogN[i] = n > 0 ? n * std::log(n) : 0.0;
+        E += nLogN[i];
+    }
+    Criteria c;
+    LowerClass lower; // filled for gmin .. gmax - 1 only
+    double w1 = 0, m1 = 0, q1 = 0, e1 = 0;
+    for (int t = gmin; t < gmax; ++t) {
+        const double n = static_cast<double>(counts[t]);
+        // A value no dot has leaves both classes, and so these three criteria, exactly as at t - 1,
+        // which can never beat itself.
+        if (n > 0) {
+            w1 += n;
+            m1 += t * n;
+            q1 += static_cast<double>(t) * t * n;
+            e1 += nLogN[t];
+            const double w2 = N - w1, m2 = M - m1, q2 = Q - q1, e2 = E - e1;
+            const double s1 = q1 / w1 - (m1 * m1) / (w1 * w1);
+            const double s2 = q2 / w2 - (m2 * m2) / (w2 * w2);
+            c.otsu.offer(-(s1 * w1 + s2 * w2), t);
+            if (s1 > 0 && s2 > 0)
+                c.kittler.offer(w1 * std::log(w1 / std::sqrt(s1)) + w2 * std::log(w2 / std::sqrt(s2)), t);
+            c.entropy.offer((std::log(w1) - e1 / w1) + (std::log(w2) - e2 / w2), t);
+        }
+        lower.w[t] = w1;
+        lower.m[t] = m1;
+        lower.q[t] = q1;
+    }
+    c.potential = BestBalance(lower, N, M, Q, gmin, gmax);
     return c;
 }
 
