@@ -27,10 +27,6 @@ struct Best {
     }
 };
 
-} // namespace
-
-namespace {
-
 // The best candidate of each criterion over the thresholds gmin .. gmax - 1.
 struct Criteria {
     Best otsu, kittler, entropy, potential;
