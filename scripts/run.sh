@@ -17,8 +17,8 @@ export QUORLIN_CONFIG_DIR="$demo" QUORLIN_LOG_DIR="$demo/logs" QUORLIN_CACHE_DIR
 # The demo's Printer.ini: network port kind on a first run and the virtual printer's address;
 # every other key the tool wrote on earlier runs stays.
 ctl=build/release/bin/quorlinctl
-[ -f "$demo/Printer.ini" ] || "$ctl" setting "Printer Set" "Port Select" 3
-"$ctl" setting "Printer Address" "IP" "$printer_address"
+[ -f "$demo/Printer.ini" ] || "$ctl" ini "Printer Set" "Port Select" 3
+"$ctl" ini "Printer Address" "IP" "$printer_address"
 
 if [ -x build/release/bin/quorlin-vprinter ]; then
   build/release/bin/quorlin-vprinter --address "$printer_address" --config-port 4000 --out "$demo/vprinter" &

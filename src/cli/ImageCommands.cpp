@@ -5,7 +5,6 @@
 #include "imaging/ImageCommand.h"
 #include "imaging/MonoBitmap.h"
 
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -19,70 +18,39 @@ constexpr int kDefaultMaxWidth = 576; // 80 mm paper
 constexpr int kDefaultKeyCode = 32;
 
 struct ImageRequest {
-    std::string_view action; // mono, logo or nv
+    std::string action; // mono, logo or nv
     std::vector<std::string> files;
     int maxWidth = kDefaultMaxWidth;
     int kc1 = kDefaultKeyCode;
     int kc2 = kDefaultKeyCode;
     std::string pbm;
-    LinkOptions link;
 };
 
-std::optional<int> ParseInt(std::string_view text, int low, int high)
-{
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
-// Takes the number after option args[i]; an error names the option and its range.
-void TakeNumber(const Args& args, std::size_t& i, int low, int high, int& value, std::string& error)
-{
-    const std::string_view option = args[i];
-    const auto v = i + 1 < args.size() ? ParseInt(args[++i], low, high) : std::nullopt;
-    if (v)
-        value = *v;
-    else
-        error = std::string(option) + " needs a number from " + std::to_string(low) + " to " + std::to_string(high);
-}
-
-// Parses "mono|logo|nv" and its arguments; an empty `error` means success.
-ImageRequest ParseImage(const Args& args, std::string& error)
+// Checks "mono|logo|nv FILE..." and the options that belong to the action.
+ImageRequest ParseImage(const Arguments& args)
 {
     ImageRequest r;
-    r.action = args.empty() ? "" : args[0];
-    if (r.action != "mono" && r.action != "logo" && r.action != "nv") {
-        error = "image needs mono, logo or nv";
-        return r;
-    }
-    const bool sends = r.action != "mono";
-    for (std::size_t i = 1; i < args.size() && error.empty(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "--max-width" && r.action != "nv") {
-            TakeNumber(args, i, 0, 65535, r.maxWidth, error);
-        } else if (arg == "--kc1" && r.action == "nv") {
-            TakeNumber(args, i, 0, 255, r.kc1, error);
-        } else if (arg == "--kc2" && r.action == "nv") {
-            TakeNumber(args, i, 0, 255, r.kc2, error);
-        } else if (arg == "-o" && !sends) {
-            if (i + 1 < args.size())
-                r.pbm = std::string(args[++i]);
-            else
-                error = "-o needs a file name";
-        } else if (!arg.starts_with("-") || arg == "-") {
-            r.files.emplace_back(arg);
-        } else if (!sends || TakeLinkOption(args, i, r.link, error) == OptionResult::NotMine) {
-            error = "unknown option '" + std::string(arg) + "'";
-        }
-    }
-    if (!error.empty())
-        return r;
+    const auto& p = args.Positional();
+    r.action = p.empty() ? "" : p[0];
+    if (r.action != "mono" && r.action != "logo" && r.action != "nv")
+        throw UsageError("image needs mono, logo or nv");
+    r.files.assign(p.begin() + 1, p.end());
+    const bool nv = r.action == "nv";
+    if (nv && args.Has("--max-width"))
+        throw UsageError("--max-width is for mono and logo");
+    if (!nv && (args.Has("--kc1") || args.Has("--kc2")))
+        throw UsageError("--kc1 and --kc2 are for nv");
+    if (r.action != "mono" && args.Has("-o"))
+        throw UsageError("-o is for mono");
+    r.maxWidth = args.Int("--max-width", 0, 65535, kDefaultMaxWidth);
+    r.kc1 = args.Int("--kc1", 0, 255, kDefaultKeyCode);
+    r.kc2 = args.Int("--kc2", 0, 255, kDefaultKeyCode);
+    r.pbm = args.Value("-o").value_or("");
     if (r.action == "logo" ? r.files.empty() : r.files.size() != 1)
-        error = r.action == "logo" ? "image logo needs at least one picture file" : "give exactly one picture file";
-    else if (r.action == "mono" && r.pbm.empty())
-        error = "image mono needs -o OUT.pbm";
+        throw UsageError(r.action == "logo" ? "image logo needs at least one picture file"
+                                            : "give exactly one picture file");
+    if (r.action == "mono" && r.pbm.empty())
+        throw UsageError("image mono needs -o OUT.pbm");
     return r;
 }
 
@@ -107,24 +75,21 @@ int Mono(const ImageRequest& r)
 {
     MonoBitmap bitmap;
     if (bitmap.load(r.files[0], MonoBitmap::Layout::Row, r.maxWidth) <= 0)
-        return UsageError(r.files[0] + ": not a picture that can be read");
+        throw UsageError(r.files[0] + ": not a picture that can be read");
     if (!WritePbm(r.pbm, bitmap)) {
-        std::fprintf(stderr, "quorlinctl: cannot write '%s'\n", r.pbm.c_str());
+        PrintError("cannot write '" + r.pbm + "'");
         return kExitFailed;
     }
     return kExitOk;
 }
 
-int Send(const ImageRequest& r, const std::vector<std::uint8_t>& bytes)
+int Send(const Arguments& args, std::vector<std::uint8_t> bytes)
 {
-    std::string error;
-    if (!ConfigureLink(r.link, error))
-        return UsageError(error);
-    return FinishSend(SendData(bytes.data(), bytes.size()));
+    return RunPrinterJob(args, [bytes = std::move(bytes)](JobControl&) { return SendData(std::span(bytes)); });
 }
 
 // A list where nothing loads is not sent: an FS q without logos would clear the printer's.
-int Logo(const ImageRequest& r)
+int Logo(const Arguments& args, const ImageRequest& r)
 {
     vesk::ImageCommand cmd;
     std::vector<std::string> skipped;
@@ -132,42 +97,49 @@ int Logo(const ImageRequest& r)
     for (const std::string& path : skipped)
         ReportUnreadable(path);
     if (logos == 0)
-        return UsageError("no picture could be read; nothing sent");
-    return Send(r, cmd.bytes());
+        throw UsageError("no picture could be read; nothing sent");
+    return Send(args, cmd.bytes());
 }
 
-int Nv(const ImageRequest& r)
+int Nv(const Arguments& args, const ImageRequest& r)
 {
     vesk::ImageCommand cmd;
     switch (cmd.appendNvGraphic(r.files[0], r.kc1, r.kc2)) {
     case vesk::ImageCommand::NvResult::Undecodable:
         ReportUnreadable(r.files[0]);
-        return UsageError("nothing sent");
+        throw UsageError("nothing sent");
     case vesk::ImageCommand::NvResult::TooLarge:
-        return UsageError(r.files[0] + ": too large for one GS ( L definition (at most 65524 bytes of dots)");
+        throw UsageError(r.files[0] + ": too large for one GS ( L definition (at most 65524 bytes of dots)");
     case vesk::ImageCommand::NvResult::Appended:
         break;
     }
-    return Send(r, cmd.bytes());
+    return Send(args, cmd.bytes());
 }
 
-int RunImage(const Args& args)
+int RunImage(const Arguments& args)
 {
-    std::string error;
-    const ImageRequest r = ParseImage(args, error);
-    if (!error.empty())
-        return UsageError(error);
+    const ImageRequest r = ParseImage(args);
     if (r.action == "mono")
         return Mono(r);
-    return r.action == "logo" ? Logo(r) : Nv(r);
+    return r.action == "logo" ? Logo(args, r) : Nv(args, r);
 }
 
-const CommandGroup kImage{
-    {"image", "image mono|logo|nv FILE... [OPTIONS]",
-     "pictures as printer dots: mono FILE -o OUT.pbm (preview), logo FILE... (FS q download), nv FILE (GS ( L "
-     "definition); --max-width N (mono, logo; default 576), --kc1 N --kc2 N (nv; default 32), link options",
-     RunImage},
-};
+const CommandGroup kImage{{
+    "image",
+    "mono|logo|nv FILE... [OPTIONS]",
+    "pictures as printer dots: a PBM preview, FS q logos, a GS ( L graphic",
+    "mono FILE -o OUT.pbm writes the printer dots of a picture as a PBM file; logo FILE... downloads the "
+    "pictures as the printer's logos (FS q), each at most --max-width dots wide; nv FILE defines one "
+    "graphic (GS ( L) under the key codes --kc1 and --kc2.",
+    {
+        {"--max-width", "N", "widest picture in dots for mono and logo (default 576)"},
+        {"--kc1", "N", "first key code for nv (default 32)"},
+        {"--kc2", "N", "second key code for nv (default 32)"},
+        {"-o", "OUT.pbm", "where mono writes its PBM file"},
+    },
+    true,
+    RunImage,
+}};
 
 } // namespace
 } // namespace quorlin::cli

@@ -1,11 +1,19 @@
 #include "cli/LinkOptions.h"
 
 #include "console/MainSettings.h"
+#include "console/Settings.h"
+#include "link/DeviceIo.h"
+#include "link/UsbPrinter.h"
 
-#include <algorithm>
 #include <array>
-#include <charconv>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
 
 namespace quorlin::cli {
 namespace {
@@ -13,14 +21,15 @@ namespace {
 constexpr std::array<std::string_view, 4> kPortNames{"lpt", "com", "usb", "net"};
 constexpr std::array<int, 9> kBaudRates{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 128000};
 
-std::optional<int> ParseInt(std::string_view text)
-{
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
+const std::array<Option, 7> kLinkOptions{{
+    {"--port", "lpt|com|usb|net", "port kind"},
+    {"--device", "NAME", "parallel or serial port: LPTn, COMn, a name under /dev or a device path"},
+    {"--address", "A.B.C.D", "network printer address (TCP port 9100)"},
+    {"--baud", "N", "serial speed: 1200 2400 4800 9600 19200 38400 57600 115200 128000"},
+    {"--timeout", "SECONDS", "time of one network connection attempt, 1 to 30 (three attempts are made)"},
+    {"--output", "FILE", "append the bytes to FILE instead of sending them to a printer"},
+    {"--verbose", "", "tell each step on standard error (connection attempts)"},
+}};
 
 std::optional<PortKind> ParsePort(std::string_view text)
 {
@@ -30,97 +39,211 @@ std::optional<PortKind> ParsePort(std::string_view text)
     return std::nullopt;
 }
 
-bool ValidBaud(int baud)
+template <typename T> T Pick(const std::optional<T>& option, bool stored, T storedValue, T fallback, ValueSource& from)
 {
-    return std::find(kBaudRates.begin(), kBaudRates.end(), baud) != kBaudRates.end();
+    if (option) {
+        from = ValueSource::Option;
+        return *option;
+    }
+    from = stored ? ValueSource::Settings : ValueSource::Default;
+    return stored ? storedValue : fallback;
 }
 
-// Parses `value` for `option` into `out`; false with `error` when it does not fit.
-bool ParseValue(std::string_view option, std::string_view value, LinkOptions& o, std::string& error)
-{
-    const std::string what = "bad value '" + std::string(value) + "' for " + std::string(option) + ": ";
-    if (option == "--port") {
-        o.port = ParsePort(value);
-        error = o.port ? "" : what + "expected lpt, com, usb or net";
-    } else if (option == "--device") {
-        o.device = std::string(value);
-        error = value.empty() ? what + "expected a port name" : "";
-    } else if (option == "--address") {
-        o.address = ParseIpv4(value);
-        error = o.address ? "" : what + "expected an IPv4 address A.B.C.D";
-    } else if (option == "--baud") {
-        o.baud = ParseInt(value);
-        error = o.baud && ValidBaud(*o.baud) ? "" : what + "expected one of the serial speeds";
-    } else if (option == "--timeout") {
-        o.timeoutSeconds = ParseInt(value);
-        error = o.timeoutSeconds && *o.timeoutSeconds >= 1 && *o.timeoutSeconds <= 30 ? "" : what + "expected 1 to 30";
-    } else {
-        o.output = std::filesystem::path(value);
-        error = value.empty() ? what + "expected a file name" : "";
+// Ctrl+C (or SIGTERM) while a job runs stops the job at its next wait, so the port is closed
+// properly and the report tells what happened. The handler only writes to a pipe; a thread
+// reads it and asks the worker to stop.
+class StopOnInterrupt {
+public:
+    explicit StopOnInterrupt(LinkWorker& worker)
+    {
+        if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            const int saved = errno;
+            [[maybe_unused]] const ssize_t n = ::write(s_pipe[1], "x", 1);
+            errno = saved;
+        };
+        ::sigaction(SIGINT, &action, &m_oldInt);
+        ::sigaction(SIGTERM, &action, &m_oldTerm);
+        m_watcher = std::thread([this, &worker] {
+            pollfd p{s_pipe[0], POLLIN, 0};
+            while (!m_quit) {
+                if (::poll(&p, 1, 100) > 0) {
+                    char c;
+                    while (::read(s_pipe[0], &c, 1) > 0)
+                        worker.Stop();
+                }
+            }
+        });
     }
-    return error.empty();
+    ~StopOnInterrupt()
+    {
+        if (!m_watcher.joinable())
+            return;
+        m_quit = true;
+        m_watcher.join();
+        ::sigaction(SIGINT, &m_oldInt, nullptr);
+        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+        ::close(s_pipe[0]);
+        ::close(s_pipe[1]);
+    }
+    StopOnInterrupt(const StopOnInterrupt&) = delete;
+    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+
+private:
+    static inline int s_pipe[2] = {-1, -1};
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+    std::atomic<bool> m_quit{false};
+    std::thread m_watcher;
+};
+
+// What to do about a permission problem on a device node.
+std::string PermissionHint(const PortConfig& config)
+{
+    if (config.kind == PortKind::COM)
+        return "hint: serial ports belong to the group 'dialout': sudo usermod -aG dialout $USER, then log in again";
+    return "hint: printer devices belong to the group 'lp': sudo usermod -aG lp $USER, then log in again";
+}
+
+void ReportFailure(const PortConfig& config, const LinkResult& result)
+{
+    std::string reason = DescribeResult(result);
+    if (config.kind == PortKind::NET && config.outputFile.empty() &&
+        (result.status == LinkStatus::TimedOut || result.status == LinkStatus::Refused))
+        reason += " (3 attempts, " + std::to_string(config.connectTimeout.count() / 1000) + " s each)";
+    PrintError(DescribeTarget(config) + ": " + reason);
+    const bool device = config.outputFile.empty() && config.kind != PortKind::NET;
+    if (device && (result.error == EACCES || result.error == EPERM))
+        std::fprintf(stderr, "%s\n", PermissionHint(config).c_str());
 }
 
 } // namespace
 
-OptionResult TakeLinkOption(const Args& args, std::size_t& i, LinkOptions& options, std::string& error)
+std::span<const Option> LinkOptionSpecs()
 {
-    static constexpr std::array<std::string_view, 6> kOptions{"--port", "--device",  "--address",
-                                                              "--baud", "--timeout", "--output"};
-    std::string_view option = args[i];
-    std::optional<std::string_view> value;
-    if (const auto eq = option.find('='); option.starts_with("--") && eq != std::string_view::npos) {
-        value = option.substr(eq + 1);
-        option = option.substr(0, eq);
-    }
-    if (std::find(kOptions.begin(), kOptions.end(), option) == kOptions.end())
-        return OptionResult::NotMine;
-    if (!value) {
-        if (i + 1 >= args.size()) {
-            error = std::string(option) + " needs a value";
-            return OptionResult::Bad;
-        }
-        value = args[++i];
-    }
-    return ParseValue(option, *value, options, error) ? OptionResult::Taken : OptionResult::Bad;
+    return kLinkOptions;
 }
 
-bool ConfigureLink(const LinkOptions& o, std::string& error)
+std::string_view SourceName(ValueSource source)
 {
+    switch (source) {
+    case ValueSource::Default:
+        return "default";
+    case ValueSource::Settings:
+        return "Printer.ini";
+    case ValueSource::Option:
+        return "option";
+    }
+    return "";
+}
+
+EffectiveLink ResolveLink(const Arguments& args)
+{
+    if (const auto problem = SettingsFileProblem(); problem && !args.Has("--output"))
+        throw UsageError("cannot read the settings file " + *problem + "; fix it or move it away");
     const MainSettings stored = LoadMainSettings();
-    if (!o.port && (stored.portSelect < 0 || stored.portSelect > 3)) {
-        error = "Printer.ini: Port Select " + std::to_string(stored.portSelect) + " is no port kind; use --port";
-        return false;
-    }
-    const PortKind kind = o.port.value_or(static_cast<PortKind>(stored.portSelect));
-    if (o.device && kind != PortKind::LPT && kind != PortKind::COM) {
-        error = "--device names a parallel or serial port; this port kind takes none";
-        return false;
-    }
-    const std::optional<std::uint32_t> address = o.address ? o.address : ParseIpv4(stored.printerAddress);
-    if (!address && kind == PortKind::NET && !o.output) {
-        error = "Printer.ini: printer address '" + stored.printerAddress + "' is no IPv4 address; use --address";
-        return false;
-    }
+    EffectiveLink link;
+    PortConfig& c = link.config;
 
-    const auto lock = LockLink();
-    PrinterLink& l = Link();
-    l.kind = kind;
-    l.parallelName = stored.lptName;
-    l.serialName = stored.comName;
-    if (o.device)
-        (kind == PortKind::LPT ? l.parallelName : l.serialName) = *o.device;
-    l.framing.baud = o.baud.value_or(stored.baudRate);
-    l.printerAddress.address = address.value_or(0);
-    l.connectTimeout = std::chrono::seconds(o.timeoutSeconds.value_or(1));
-    l.outputFile = o.output.value_or(std::filesystem::path());
-    return true;
+    std::optional<PortKind> port;
+    if (const auto text = args.Value("--port"); text && !(port = ParsePort(*text)))
+        throw UsageError("bad value '" + *text + "' for --port: expected lpt, com, usb or net");
+    const bool storedKind = HasSetting("Printer Set", "Port Select");
+    if (!port && (stored.portSelect < 0 || stored.portSelect > 3))
+        throw UsageError("Printer.ini: Port Select " + std::to_string(stored.portSelect) +
+                         " is no port kind; use --port");
+    c.kind =
+        Pick(port, storedKind, static_cast<PortKind>(std::clamp(stored.portSelect, 0, 3)), PortKind::NET, link.kind);
+
+    const auto device = args.Value("--device");
+    if (device && (c.kind == PortKind::USB || c.kind == PortKind::NET))
+        throw UsageError("--device names a parallel or serial port; this port kind takes none");
+    if (device && device->empty())
+        throw UsageError("--device needs a port name");
+    const bool lpt = c.kind == PortKind::LPT;
+    c.parallelName = lpt && device ? *device : stored.lptName;
+    c.serialName = !lpt && device ? *device : stored.comName;
+    link.device = device ? ValueSource::Option
+                         : (HasSetting("Port Name", lpt ? "Lpt Name" : "Com Name") ? ValueSource::Settings
+                                                                                   : ValueSource::Default);
+
+    std::optional<std::uint32_t> address;
+    if (const auto text = args.Value("--address"); text && !(address = ParseIpv4(*text)))
+        throw UsageError("bad value '" + *text + "' for --address: expected an IPv4 address A.B.C.D");
+    const auto storedAddress = ParseIpv4(stored.printerAddress);
+    if (!address && !storedAddress && c.kind == PortKind::NET && !args.Has("--output"))
+        throw UsageError("Printer.ini: printer address '" + stored.printerAddress +
+                         "' is no IPv4 address; use --address");
+    c.printerAddress = Pick(address, HasSetting("Printer Address", "IP"), storedAddress.value_or(0),
+                            *ParseIpv4(MainSettings{}.printerAddress), link.address);
+
+    std::optional<int> baud = args.Int("--baud", 0, 1 << 30);
+    if (baud && std::find(kBaudRates.begin(), kBaudRates.end(), *baud) == kBaudRates.end())
+        throw UsageError("bad value '" + std::to_string(*baud) + "' for --baud: expected one of the serial speeds");
+    c.framing.baud = Pick(baud, HasSetting("Printer Set", "BaudRate Select"), stored.baudRate, 9600, link.baud);
+
+    const std::optional<int> timeout = args.Int("--timeout", 1, 30);
+    c.connectTimeout = std::chrono::seconds(Pick(timeout, false, 1, 1, link.timeout));
+
+    if (const auto output = args.Value("--output")) {
+        if (output->empty())
+            throw UsageError("--output needs a file name");
+        c.outputFile = *output;
+    }
+    return link;
 }
 
-int FinishSend(bool sent)
+std::string DescribeTarget(const PortConfig& c)
 {
+    if (!c.outputFile.empty())
+        return c.outputFile.string();
+    switch (c.kind.value_or(PortKind::NET)) {
+    case PortKind::LPT:
+        return c.parallelName + " (" + link::ResolvePortName(c.parallelName, "LPT", "lp").string() + ")";
+    case PortKind::COM:
+        return c.serialName + " (" + link::ResolvePortName(c.serialName, "COM", "ttyS").string() + ", " +
+               std::to_string(c.framing.baud) + " baud)";
+    case PortKind::USB: {
+        const auto printers = ListUsbPrinters();
+        return printers.empty() ? std::string("USB printer (none found)") : "USB printer " + printers.front().string();
+    }
+    case PortKind::NET:
+        return FormatIpv4(c.printerAddress) + ":" + std::to_string(kPrinterPort);
+    }
+    return {};
+}
+
+int RunPrinterJob(const Arguments& args, const Job& job)
+{
+    return RunPrinterJob(ResolveLink(args), args, job);
+}
+
+int RunPrinterJob(const EffectiveLink& link, const Arguments& args, const Job& job)
+{
+    const PortConfig& c = link.config;
+    if (c.kind == PortKind::NET && c.outputFile.empty() && link.address == ValueSource::Default)
+        std::fprintf(stderr, "quorlinctl: printer address %s (default; set it with --address or in Printer.ini)\n",
+                     FormatIpv4(c.printerAddress).c_str());
+    if (args.Has("--verbose")) {
+        std::fprintf(stderr, "quorlinctl: target %s\n", DescribeTarget(c).c_str());
+        SetNoticeSink([](const std::string& notice) { std::fprintf(stderr, "quorlinctl: %s\n", notice.c_str()); });
+    }
+    Link().Configure(link.config);
+    LinkResult result;
+    {
+        LinkWorker worker;
+        const StopOnInterrupt interrupt(worker);
+        result = worker.Exec(job);
+    }
+    SetNoticeSink(nullptr);
     std::printf("%s\n", StatusText().c_str());
-    return sent ? kExitOk : kExitFailed;
+    std::fflush(stdout);
+    if (result)
+        return kExitOk;
+    ReportFailure(link.config, result);
+    return kExitFailed;
 }
 
 } // namespace quorlin::cli

@@ -1,48 +1,44 @@
 #pragma once
 
 #include "cli/Command.h"
+#include "link/LinkWorker.h"
 #include "link/PrinterLink.h"
 
-#include <cstdint>
-#include <filesystem>
-#include <optional>
+#include <span>
 #include <string>
 
-// The link options shared by every quorlinctl command that sends. Each one defaults to what
-// Printer.ini holds, as the main window would use it.
+// The link options shared by every quorlinctl command that talks to a printer. Each value
+// defaults to what Printer.ini holds, as the main window would use it.
 namespace quorlin::cli {
 
-inline constexpr const char* kLinkOptionsHelp =
-    "link options (default: the settings in Printer.ini):\n"
-    "  --port lpt|com|usb|net   port kind\n"
-    "  --device NAME            parallel or serial port: LPTn, COMn or a device path\n"
-    "  --address A.B.C.D        network printer address (port 9100)\n"
-    "  --baud N                 serial speed: 1200 2400 4800 9600 19200 38400 57600 115200 128000\n"
-    "  --timeout SECONDS        network connection time-out, 1 to 30\n"
-    "  --output FILE            append the bytes to FILE instead of sending them to a printer\n";
+std::span<const Option> LinkOptionSpecs();
 
-struct LinkOptions {
-    std::optional<PortKind> port;
-    std::optional<std::string> device;
-    std::optional<std::uint32_t> address;
-    std::optional<int> baud;
-    std::optional<int> timeoutSeconds;
-    std::optional<std::filesystem::path> output;
+// Where a value of the link in effect came from.
+enum class ValueSource { Default, Settings, Option };
+std::string_view SourceName(ValueSource source); // "default", "Printer.ini", "option"
+
+struct EffectiveLink {
+    PortConfig config;
+    ValueSource kind = ValueSource::Default;
+    ValueSource device = ValueSource::Default; // the parallel or serial name of the kind in use
+    ValueSource address = ValueSource::Default;
+    ValueSource baud = ValueSource::Default;
+    ValueSource timeout = ValueSource::Default;
 };
 
-enum class OptionResult {
-    NotMine, // args[i] is not a link option
-    Taken,   // consumed with its value; i points at the value
-    Bad,     // a link option with a missing or bad value; `error` says why
-};
+// Reads the link settings of Printer.ini and applies the link options over them. Throws
+// UsageError for a bad option value or a stored setting that cannot be used.
+EffectiveLink ResolveLink(const Arguments& args);
 
-OptionResult TakeLinkOption(const Args& args, std::size_t& i, LinkOptions& options, std::string& error);
+// What the link talks to, for messages: "192.168.1.87:9100", "/dev/ttyUSB0 (COM settings ...)".
+std::string DescribeTarget(const PortConfig& config);
 
-// Loads the link settings of Printer.ini into Link() and applies the options over them.
-// False, with `error` set, when an option or a stored setting cannot be used.
-bool ConfigureLink(const LinkOptions& options, std::string& error);
+// Configures the link from the options, runs `job` synchronously on a link worker (Ctrl+C stops
+// it), prints the final status line on standard output and, on failure, the target and the
+// system's reason on standard error. kExitOk when the job succeeded, kExitFailed otherwise.
+int RunPrinterJob(const Arguments& args, const Job& job);
 
-// Prints the final status line on standard output; kExitOk when `sent`, kExitFailed otherwise.
-int FinishSend(bool sent);
+// The same with the link already resolved (for commands that check before sending).
+int RunPrinterJob(const EffectiveLink& link, const Arguments& args, const Job& job);
 
 } // namespace quorlin::cli

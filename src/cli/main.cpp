@@ -1,11 +1,15 @@
 // quorlinctl: the command-line front end on the same core as the window.
-// Exit status: 0 success, 1 a printer operation failed, 2 usage error or bad input.
+// Exit status: 0 done, 1 a printer operation failed, 2 usage error or bad input (nothing sent),
+// 3 the printer is not ready.
 
 #include "cli/Command.h"
 #include "cli/LinkOptions.h"
-#include "link/TcpConnection.h"
+#include "console/Log.h"
+#include "console/Paths.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace {
@@ -14,38 +18,106 @@ using namespace quorlin::cli;
 
 void PrintUsage(std::FILE* out)
 {
-    std::fputs("usage: quorlinctl COMMAND [OPTIONS]\n\ncommands:\n", out);
+    std::fputs("usage: quorlinctl [LINK OPTIONS] COMMAND [OPTIONS] [ARGUMENTS]\n\ncommands:\n", out);
     for (const Command& c : Commands())
-        std::fprintf(out, "  %-44.*s %.*s\n", static_cast<int>(c.usage.size()), c.usage.data(),
+        std::fprintf(out, "  %-24.*s %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
                      static_cast<int>(c.summary.size()), c.summary.data());
-    std::fputs("  --version                                    show the version\n"
-               "  --help                                       show this text\n\n",
+    std::fputs("\n  --version                show the version\n"
+               "  -h, --help               show this text; COMMAND --help shows a command's options\n\n"
+               "link options (for commands that talk to a printer; default: the settings in Printer.ini):\n",
                out);
-    std::fputs(kLinkOptionsHelp, out);
-    std::fputs("\nexit status: 0 success, 1 a send failed, 2 usage error or bad input (nothing sent)\n", out);
+    for (const Option& o : LinkOptionSpecs()) {
+        const std::string head = std::string(o.name) + (o.value.empty() ? "" : " " + std::string(o.value));
+        std::fprintf(out, "  %-24s %.*s\n", head.c_str(), static_cast<int>(o.help.size()), o.help.data());
+    }
+    std::fputs("\nexit status: 0 done, 1 a send failed, 2 bad input (nothing sent), 3 printer not ready\n", out);
+}
+
+bool IsLinkOption(std::string_view arg)
+{
+    const std::string_view name = arg.substr(0, arg.find('='));
+    return std::any_of(LinkOptionSpecs().begin(), LinkOptionSpecs().end(),
+                       [&](const Option& o) { return o.name == name; });
+}
+
+// Link options may stand before the command's name; they are handed on to the command.
+std::size_t TakeLeadingLinkOptions(const std::vector<std::string_view>& args, std::vector<std::string_view>& taken)
+{
+    std::size_t i = 0;
+    while (i < args.size() && IsLinkOption(args[i])) {
+        taken.push_back(args[i]);
+        const bool hasValue = args[i].find('=') != std::string_view::npos;
+        const bool isSwitch = args[i] == "--verbose";
+        if (!hasValue && !isSwitch && i + 1 < args.size())
+            taken.push_back(args[++i]);
+        ++i;
+    }
+    return i;
+}
+
+// The command named by the words at `at`: a two-word name ("logo download") before a one-word one.
+const Command* FindCommand(const std::vector<Command>& commands, const std::vector<std::string_view>& args,
+                           std::size_t at, std::size_t& words)
+{
+    for (words = 2; words >= 1; --words) {
+        if (at + words > args.size())
+            continue;
+        std::string name(args[at]);
+        if (words == 2)
+            name += " " + std::string(args[at + 1]);
+        for (const Command& c : commands)
+            if (c.name == name)
+                return &c;
+    }
+    return nullptr;
+}
+
+int Run(const std::vector<std::string_view>& args)
+{
+    std::vector<std::string_view> leading;
+    const std::size_t at = TakeLeadingLinkOptions(args, leading);
+    const std::string_view first = at < args.size() ? args[at] : "";
+    if (first == "--help" || first == "-h") {
+        PrintUsage(stdout);
+        return kExitOk;
+    }
+    if (first == "--version") {
+        std::puts("quorlinctl " QUORLIN_VERSION);
+        return kExitOk;
+    }
+    const std::vector<Command> commands = Commands();
+    std::size_t words = 0;
+    const Command* command = FindCommand(commands, args, at, words);
+    if (!command) {
+        if (first.empty()) {
+            PrintUsage(stderr);
+            return kExitUsage;
+        }
+        throw UsageError("unknown command '" + std::string(first) + "' (see quorlinctl --help)");
+    }
+    if (!leading.empty() && !command->sends)
+        throw UsageError(std::string(command->name) + " does not talk to a printer and takes no link options");
+    std::vector<std::string_view> rest(leading);
+    rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(at + words), args.end());
+    const auto parsed = Parse(*command, rest);
+    return parsed ? command->run(*parsed) : kExitOk;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string_view name = argc > 1 ? argv[1] : "";
-    if (name == "--help" || name == "-h") {
-        PrintUsage(stdout);
-        return kExitOk;
+    quorlin::logger::Start(quorlin::paths::LogFile(), false, {}, "quorlinctl");
+    int status = kExitFailed;
+    try {
+        status = Run(std::vector<std::string_view>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        PrintError(e.what());
+        status = kExitUsage;
+    } catch (const std::bad_alloc&) {
+        PrintError("not enough memory for this command");
+        status = kExitFailed;
     }
-    if (name == "--version") {
-        std::puts("quorlinctl " QUORLIN_VERSION);
-        return kExitOk;
-    }
-    for (const Command& c : Commands()) {
-        if (c.name == name) {
-            quorlin::StartSockets();
-            return c.run(Args(argv + 2, argv + argc));
-        }
-    }
-    if (!name.empty())
-        return UsageError("unknown command '" + std::string(name) + "'");
-    PrintUsage(stderr);
-    return kExitUsage;
+    quorlin::logger::Shutdown();
+    return status;
 }

@@ -241,6 +241,17 @@ std::optional<std::string> EncodeCodePage(int codePage, std::string_view utf8)
     return RunIconv(static_cast<iconv_t>(cd.get()), input, question, 4);
 }
 
+std::optional<std::string> DecodeCodePage(int codePage, std::string_view bytes)
+{
+    const char* name = CodePageIconvName(codePage);
+    if (!name || !OpenIconv("UTF-8", name))
+        return std::nullopt;
+    // Cut at the first zero character, not byte: UTF-16 text has zero bytes inside characters.
+    std::string text = Convert("UTF-8", name, bytes, "\xEF\xBF\xBD");
+    text.resize(std::min(text.size(), text.find('\0')));
+    return text;
+}
+
 std::string LocaleToUtf8(std::string_view bytes)
 {
     bytes = bytes.substr(0, bytes.find('\0'));

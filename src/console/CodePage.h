@@ -18,6 +18,10 @@ const char* CodePageIconvName(int codePage);
 // converted to on this system. Malformed UTF-8 input becomes U+FFFD before conversion.
 std::optional<std::string> EncodeCodePage(int codePage, std::string_view utf8);
 
+// The code page's bytes back to UTF-8, up to the first zero character; bytes that are no
+// character of the code page become U+FFFD. std::nullopt when the code page is unknown here.
+std::optional<std::string> DecodeCodePage(int codePage, std::string_view bytes);
+
 // The system's character set (the locale's; UTF-8 when the locale is the plain "C" one, as it
 // is for programs started without a locale).
 std::string LocaleToUtf8(std::string_view bytes); // stops at the first zero byte

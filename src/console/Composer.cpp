@@ -72,16 +72,20 @@ std::string StampBytes(std::string_view utf8Stamp)
 }
 
 void RunRepetitions(const Repetition& plan, const std::function<void(std::string_view)>& send,
-                    const std::function<void()>& afterRepetition)
+                    const std::function<bool()>& afterRepetition, const std::function<void()>& sendBlock)
 {
     const std::string stamp = plan.stamp ? StampBytes(*plan.stamp) : std::string();
     for (int k = 1; k <= plan.count; ++k) {
         if (plan.numbering)
             send(NumberLine(k));
-        send(plan.block);
+        if (sendBlock)
+            sendBlock();
+        else
+            send(plan.block);
         if (plan.stamp)
             send(stamp);
-        afterRepetition();
+        if (!afterRepetition())
+            return;
     }
 }
 

@@ -27,8 +27,10 @@ std::string NumberLine(int k);
 std::string StampBytes(std::string_view utf8Stamp);
 
 // What one press of Send sends: `count` repetitions of [number line] block [stamp]; `send`
-// gets each piece, `afterRepetition` runs once a repetition is done. A failed send never stops
-// the repetitions (the link tries to open the port again each time).
+// gets each piece, `afterRepetition` runs once a repetition is done and ends the run early when
+// it returns false (a stop). A failed send never stops the repetitions (the link tries to open
+// the port again each time). `sendBlock`, when given, sends the block in place of
+// send(plan.block): a file streamed from disk.
 struct Repetition {
     std::string block;
     int count = 1;
@@ -36,7 +38,7 @@ struct Repetition {
     std::optional<std::string> stamp; // UTF-8 date text when the stamp box is ticked
 };
 void RunRepetitions(const Repetition& plan, const std::function<void(std::string_view)>& send,
-                    const std::function<void()>& afterRepetition);
+                    const std::function<bool()>& afterRepetition, const std::function<void()>& sendBlock = {});
 
 // The block automatic sending repeats.
 inline constexpr std::string_view kAutoCutBlock{"\x1D\x56\x01\x0A\x0A", 5}; // GS V 1, two line feeds

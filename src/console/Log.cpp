@@ -37,7 +37,8 @@ void WriteBanner(const std::vector<spdlog::sink_ptr>& sinks, const char* banner)
 
 } // namespace
 
-void Start(const std::filesystem::path& file, bool console, std::vector<spdlog::sink_ptr> extraSinks)
+void Start(const std::filesystem::path& file, bool console, std::vector<spdlog::sink_ptr> extraSinks,
+           const std::string& name)
 {
     Shutdown();
     std::shared_ptr<spdlog::details::thread_pool> pool;
@@ -50,7 +51,7 @@ void Start(const std::filesystem::path& file, bool console, std::vector<spdlog::
             sinks.push_back(std::make_shared<spdlog::sinks::stdout_color_sink_mt>());
         sinks.insert(sinks.end(), extraSinks.begin(), extraSinks.end());
         pool = std::make_shared<spdlog::details::thread_pool>(kQueueRecords, kWriterThreads);
-        logger = std::make_shared<spdlog::async_logger>("", sinks.begin(), sinks.end(), pool,
+        logger = std::make_shared<spdlog::async_logger>(name, sinks.begin(), sinks.end(), pool,
                                                         spdlog::async_overflow_policy::block);
         logger->set_level(spdlog::level::debug);
         logger->flush_on(spdlog::level::debug);

@@ -23,8 +23,10 @@ inline constexpr const char* kEndBanner = "-----------------------[ END ]-------
 
 // Builds the logger (creating the file's folders) and writes the BEGIN banner. When the folder
 // or file cannot be created the tool carries on without a log. `extraSinks` lets tests watch
-// the records as they are written.
-void Start(const std::filesystem::path& file, bool console, std::vector<spdlog::sink_ptr> extraSinks = {});
+// the records as they are written. A `name` shows in every line (the command line names itself so
+// that its records stand out from the window's in the shared file).
+void Start(const std::filesystem::path& file, bool console, std::vector<spdlog::sink_ptr> extraSinks = {},
+           const std::string& name = {});
 
 // Writes the END banner, waits until every record is on disk and stops the writer threads.
 void Shutdown();

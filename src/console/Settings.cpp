@@ -1,5 +1,6 @@
 #include "console/Settings.h"
 
+#include "console/FileAccess.h"
 #include "console/IniDocument.h"
 #include "console/Paths.h"
 
@@ -17,19 +18,6 @@ namespace quorlin {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Closes a file descriptor on scope exit.
-struct FdGuard {
-    int fd = -1;
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    explicit FdGuard(int f) : fd(f) {}
-    ~FdGuard()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 std::optional<std::string> ReadValue(std::string_view section, std::string_view key)
 {
@@ -75,14 +63,13 @@ std::string ReadFileBytes(const fs::path& path, bool* ok)
 {
     if (ok)
         *ok = false;
-    FdGuard file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
+    const OpenedFile file = OpenRegularFile(path);
+    if (!file.valid())
         return {};
     std::string bytes;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(file.fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -99,21 +86,21 @@ std::string ReadFileBytes(const fs::path& path, bool* ok)
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes)
 {
     std::string temp = path.string() + ".XXXXXX";
-    FdGuard file(::mkstemp(temp.data()));
-    if (file.fd < 0)
+    const link::UniqueFd file(::mkstemp(temp.data()));
+    if (!file.valid())
         return false;
     struct stat st {};
     const mode_t mode = (::stat(path.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(file.fd, mode) == 0;
+    bool ok = ::fchmod(file.get(), mode) == 0;
     for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         ok = n > 0;
         if (ok)
             done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(file.fd) == 0;
+    ok = ok && ::fsync(file.get()) == 0;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok)
         ::unlink(temp.c_str());
@@ -154,6 +141,23 @@ std::string ReadSettingText(std::string_view section, std::string_view key, std:
 bool WriteSettingText(std::string_view section, std::string_view key, std::string_view text)
 {
     return WriteValue(section, key, text);
+}
+
+bool HasSetting(std::string_view section, std::string_view key)
+{
+    return ReadValue(section, key).has_value();
+}
+
+std::optional<std::string> SettingsFileProblem()
+{
+    const fs::path file = paths::SettingsFile();
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec)) && !fs::exists(file, ec))
+        return std::nullopt;
+    const OpenedFile opened = OpenRegularFile(file);
+    if (opened.valid())
+        return std::nullopt;
+    return file.string() + ": " + opened.why;
 }
 
 bool WriteSettingInt(std::string_view section, std::string_view key, int value)

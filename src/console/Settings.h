@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,13 @@ std::string ReadSettingText(std::string_view section, std::string_view key, std:
 inline constexpr std::size_t kSettingTextMax = 127;
 
 bool WriteSettingText(std::string_view section, std::string_view key, std::string_view text);
+
+// True when the key is present in Printer.ini (with any value).
+bool HasSetting(std::string_view section, std::string_view key);
+
+// Why Printer.ini exists but cannot be read (a folder, a device, no permission), or nullopt when
+// it can be read or is simply absent. Such a file gives the defaults and is never written over.
+std::optional<std::string> SettingsFileProblem();
 bool WriteSettingInt(std::string_view section, std::string_view key, int value);
 
 // Writes "a.b.c.d" (most significant byte first) under key in the section "NET".

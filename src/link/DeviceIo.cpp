@@ -21,10 +21,9 @@ using Clock = std::chrono::steady_clock;
 // transfer that could go on.
 void WaitSlice(int fd, short events, Clock::time_point until)
 {
-    constexpr Millis kSlice{50};
     const auto left = std::chrono::ceil<Millis>(until - Clock::now());
     pollfd p{fd, events, 0};
-    ::poll(&p, 1, static_cast<int>(std::clamp(left, Millis(0), kSlice).count()));
+    ::poll(&p, 1, static_cast<int>(std::clamp(left, Millis(0), Millis(kStopSlice)).count()));
 }
 
 } // namespace
@@ -52,12 +51,18 @@ std::filesystem::path ResolvePortName(std::string_view name, std::string_view pr
 UniqueFd OpenExclusive(const std::filesystem::path& path, int accessMode)
 {
     UniqueFd fd(::open(path.c_str(), accessMode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+    if (!fd.valid())
         return {};
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        fd.reset();
+        errno = error;
+        return {};
+    }
     return fd;
 }
 
-bool WriteBlock(int fd, const std::uint8_t* data, std::size_t length, Millis total, Millis stall)
+bool WriteBlock(int fd, const std::uint8_t* data, std::size_t length, Millis total, Millis stall, const StopToken* stop)
 {
     const auto deadline = Clock::now() + total;
     auto stallEnd = Clock::now() + stall;
@@ -78,6 +83,10 @@ bool WriteBlock(int fd, const std::uint8_t* data, std::size_t length, Millis tot
             errno = ETIMEDOUT;
             return false;
         }
+        if (stop && stop->Requested()) {
+            errno = ECANCELED;
+            return false;
+        }
         // Drivers without poll support (the parallel port) always look ready: pace the retries.
         if (std::exchange(waited, true))
             std::this_thread::sleep_for(Millis(2));
@@ -86,7 +95,7 @@ bool WriteBlock(int fd, const std::uint8_t* data, std::size_t length, Millis tot
     return true;
 }
 
-long ReadWithin(int fd, std::uint8_t* buffer, std::size_t capacity, Millis timeout)
+long ReadWithin(int fd, std::uint8_t* buffer, std::size_t capacity, Millis timeout, const StopToken* stop)
 {
     const auto deadline = Clock::now() + timeout;
     std::size_t got = 0;
@@ -96,10 +105,18 @@ long ReadWithin(int fd, std::uint8_t* buffer, std::size_t capacity, Millis timeo
             got += static_cast<std::size_t>(n);
             continue;
         }
+        if (n == 0)
+            errno = ENODEV; // end of file: the device went away
         if (n == 0 || (errno != EAGAIN && errno != EINTR))
-            return got > 0 ? static_cast<long>(got) : -1; // end of file: the device went away
+            return got > 0 ? static_cast<long>(got) : -1;
         if (Clock::now() >= deadline)
             break;
+        if (stop && stop->Requested()) {
+            if (got > 0)
+                break;
+            errno = ECANCELED;
+            return -1;
+        }
         WaitSlice(fd, POLLIN, deadline);
     }
     return static_cast<long>(got);

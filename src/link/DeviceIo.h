@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/StopToken.h"
 #include "link/UniqueFd.h"
 
 #include <chrono>
@@ -25,16 +26,20 @@ std::filesystem::path DeviceRoot();
 std::filesystem::path ResolvePortName(std::string_view name, std::string_view prefix, std::string_view node);
 
 // Opens a device node non-blocking and close-on-exec and holds it exclusively, so that a second
-// opener (this tool or another) fails as long as the first keeps it. Invalid on any failure.
+// opener (this tool or another) fails as long as the first keeps it. Invalid on any failure, with
+// errno telling why (EWOULDBLOCK: another holder).
 UniqueFd OpenExclusive(const std::filesystem::path& path, int accessMode);
 
-// Writes the whole block. Fails when `total` passes before the last byte is accepted, or when the
-// device accepts nothing for `stall`. An empty block succeeds without touching the device.
-bool WriteBlock(int fd, const std::uint8_t* data, std::size_t length, Millis total, Millis stall);
+// Writes the whole block. Fails (false, errno set) when `total` passes before the last byte is
+// accepted or the device accepts nothing for `stall` (ETIMEDOUT), when `stop` is requested
+// (ECANCELED), or on a device error. An empty block succeeds without touching the device.
+bool WriteBlock(int fd, const std::uint8_t* data, std::size_t length, Millis total, Millis stall,
+                const StopToken* stop = nullptr);
 
-// Reads until `capacity` bytes arrived or `timeout` passed; the count read, or -1 when the device
-// reports an error or has gone away.
-long ReadWithin(int fd, std::uint8_t* buffer, std::size_t capacity, Millis timeout);
+// Reads until `capacity` bytes arrived or `timeout` passed; the count read (0: nothing came), or
+// -1 with errno when the device reports an error or has gone away, or when `stop` is requested
+// before anything arrived (ECANCELED).
+long ReadWithin(int fd, std::uint8_t* buffer, std::size_t capacity, Millis timeout, const StopToken* stop = nullptr);
 
 // The line's read time-out: 20 ms per byte asked for plus 20 ms.
 Millis ReadTimeoutFor(std::size_t capacity);

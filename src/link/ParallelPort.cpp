@@ -2,6 +2,7 @@
 
 #include "link/DeviceIo.h"
 
+#include <algorithm>
 #include <fcntl.h>
 
 namespace quorlin::link {
@@ -11,11 +12,9 @@ UniqueFd OpenParallel(std::string_view name)
     return OpenExclusive(ResolvePortName(name, "LPT", "lp"), O_RDWR);
 }
 
-bool WriteParallel(int fd, const std::uint8_t* data, std::size_t length)
+Millis ParallelWriteLimit(std::uint64_t length)
 {
-    Purge(fd);
-    const Millis total(static_cast<long long>(length) + 2000);
-    return WriteBlock(fd, data, length, total, total);
+    return Millis(static_cast<long long>(std::min<std::uint64_t>(length, 1ULL << 40)) + 2000);
 }
 
 } // namespace quorlin::link

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/DeviceIo.h"
 #include "link/UniqueFd.h"
 
 #include <cstddef>
@@ -12,7 +13,7 @@ namespace quorlin::link {
 // Opens the port for reading and writing, held exclusively. Invalid when it cannot be opened.
 UniqueFd OpenParallel(std::string_view name);
 
-// Discards pending data, then writes the block within 1 ms per byte plus 2000 ms.
-bool WriteParallel(int fd, const std::uint8_t* data, std::size_t length);
+// The write time limit of the port: 1 ms per byte plus 2000 ms.
+Millis ParallelWriteLimit(std::uint64_t length);
 
 } // namespace quorlin::link

@@ -8,9 +8,7 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <thread>
 
 namespace quorlin {
 namespace {
@@ -20,17 +18,14 @@ using std::chrono::milliseconds;
 // Pauses of the network branch: the printer needs them between a send and the next command.
 constexpr milliseconds kAfterNetSend{25};
 constexpr milliseconds kAfterNetFailure{50};
+// Longest a network or USB printer may take nothing (or acknowledge nothing) before the send
+// fails; a slow printer that keeps taking bytes never runs into it.
+constexpr milliseconds kSendStall{10000};
+constexpr milliseconds kFileStall{10000};
 
-struct LinkState {
-    std::recursive_mutex mutex;
-    PrinterLink link;
-    LinkState() { StartSockets(); }
-};
-
-LinkState& State()
+std::string T(std::string_view key)
 {
-    static LinkState state;
-    return state;
+    return TranslateU8(key);
 }
 
 struct StatusState {
@@ -38,6 +33,7 @@ struct StatusState {
     std::string text;
     std::int64_t sentTotal = 0;
     std::function<void(const std::string&)> sink;
+    std::function<void(const std::string&)> noticeSink;
 };
 
 StatusState& Status()
@@ -46,18 +42,13 @@ StatusState& Status()
     return status;
 }
 
-std::string T(std::string_view key)
-{
-    return TranslateU8(key);
-}
-
 void Report(std::string text)
 {
     SetStatusText(std::move(text));
 }
 
 // Adds a successful send to the total and reports it: `prefix` + the count suffix.
-void ReportSent(const std::string& prefix, std::size_t length)
+void ReportSent(const std::string& prefix, std::uint64_t length)
 {
     StatusState& s = Status();
     const std::lock_guard lock(s.mutex);
@@ -65,309 +56,626 @@ void ReportSent(const std::string& prefix, std::size_t length)
     s.text = prefix + CountSuffix(static_cast<std::int64_t>(length), s.sentTotal);
 }
 
-// The reason of a failure goes to the diagnostic log; the user sees the report line only.
-void LogFailure(const char* function, const std::string& what)
+// The reason of a failure goes to the diagnostic log; the report line stays the design's.
+LinkResult Failed(const char* function, const std::string& what, int error)
 {
-    const int error = errno;
-    QUORLIN_LOG(logger::Level::warn, function, "{}: {}", what, std::strerror(error));
+    const LinkResult result = LinkResult::FromErrno(error != 0 ? error : EIO);
+    QUORLIN_LOG(logger::Level::warn, function, "{}: {} ({})", what, DescribeResult(result),
+                LinkStatusName(result.status));
+    return result;
 }
 
-void Pause(milliseconds time)
+// A report that names the holder when another program has the port.
+std::string WithBusyNote(std::string report, const LinkResult& result)
 {
-    std::this_thread::sleep_for(time);
+    if (result.status == LinkStatus::Busy)
+        report += " (" + T("the port is held by another program") + ")";
+    return report;
 }
 
-bool OpenParallelChannel(PrinterLink& l)
+std::string Endpoint(std::uint32_t address, std::uint16_t port)
 {
-    if (l.parallel.valid())
-        return true;
-    l.parallel = link::OpenParallel(l.parallelName);
-    if (l.parallel.valid())
-        return true;
-    LogFailure("OpenPort", "cannot open parallel port " + l.parallelName);
-    Report(l.parallelName + T(" is invalid,Please re-select the parallel port!"));
-    return false;
+    return FormatIpv4(address) + ":" + std::to_string(port);
 }
 
-bool OpenSerialChannel(PrinterLink& l)
+// Hands every piece of `source` to `write`; false with errno set when a piece cannot be read or
+// written.
+template <typename Write> bool WritePieces(ByteSource& source, const SendProgress& progress, Write&& write)
 {
-    if (l.serial.valid())
-        return true;
-    l.serial = link::OpenSerial(l.serialName, l.framing);
-    if (l.serial.valid())
-        return true;
-    LogFailure("OpenPort", "cannot open serial port " + l.serialName);
-    Report(l.serialName + T(" is invalid,Please re-select the serial port!"));
-    return false;
-}
-
-bool OpenUsbChannel(PrinterLink& l)
-{
-    if (l.usbWrite.valid())
-        return true;
-    l.usbWrite = FindUsbPrinter(UsbAccess::Write);
-    if (l.usbWrite.valid())
-        return true;
-    LogFailure("OpenPort", "cannot open a USB printer");
-    Report(T("USB：Failed to open and re-plug the USB or power-on!"));
-    return false;
-}
-
-bool OpenNetChannel(PrinterLink& l)
-{
-    if (l.addressSource)
-        if (const auto address = l.addressSource())
-            l.printerAddress.address = *address;
-    if (l.printerSocket.IsOpen())
-        return true;
-    const int result = l.printerSocket.Connect(l.printerAddress, l.connectTimeout);
-    if (result == kConnectOk) {
-        Report(T("Network connection successfully!"));
-        return true;
+    std::uint64_t done = 0;
+    for (;;) {
+        const auto piece = source.Next();
+        if (!piece)
+            return false;
+        if (piece->empty())
+            return true;
+        if (!write(*piece))
+            return false;
+        done += piece->size();
+        if (progress)
+            progress(done, source.Size());
     }
-    QUORLIN_LOG(logger::Level::warn, "OpenPort", "connecting to {}:{} failed ({})",
-                FormatIpv4(l.printerAddress.address), l.printerAddress.port, result);
-    Report(T("Network connection failed! If to confirm the current printer IP is correct, the cable interface "
-             "connected, and restart the printer after the connection fails, you can try to increase timeout"));
-    return false;
 }
 
-bool SendToFile(const PrinterLink& l, const std::uint8_t* data, std::size_t length)
+bool WriteDevice(int fd, std::span<const std::uint8_t> piece, milliseconds total, milliseconds stall,
+                 const StopToken& stop)
 {
-    link::UniqueFd fd(::open(l.outputFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-    const std::string name = l.outputFile.string();
-    if (!fd.valid() || !link::WriteBlock(fd.get(), data, length, link::kNoTotalLimit, milliseconds(10000))) {
-        Report(name + T(" write data failed!"));
-        return false;
-    }
-    ReportSent(name + T(" write data successfully!"), length);
-    return true;
-}
-
-bool SendParallel(PrinterLink& l, const std::uint8_t* data, std::size_t length)
-{
-    if (!link::WriteParallel(l.parallel.get(), data, length)) {
-        LogFailure("SendData", "write to parallel port " + l.parallelName);
-        Report(l.parallelName + T(" send data failed!,please detect connection!"));
-        return false; // the port stays open: the next send tries the same handle
-    }
-    ReportSent(l.parallelName + T(" send data successfully!"), length);
-    return true;
-}
-
-bool SendSerial(PrinterLink& l, const std::uint8_t* data, std::size_t length)
-{
-    if (!link::WriteSerial(l.serial.get(), data, length, l.framing.baud)) {
-        LogFailure("SendData", "write to serial port " + l.serialName);
-        Report(l.serialName + T(" send data failed!"));
-        l.serial.reset();
-        return false;
-    }
-    ReportSent(l.serialName + T(" has been sent the data,if the printer is no action,please detect connection!"),
-               length);
-    return true;
-}
-
-bool SendUsb(PrinterLink& l, const std::uint8_t* data, std::size_t length)
-{
-    link::Purge(l.usbWrite.get());
-    const milliseconds total(static_cast<long long>(length) + 2000);
-    if (!link::WriteBlock(l.usbWrite.get(), data, length, total, total)) {
-        LogFailure("SendData", "write to the USB printer");
-        Report(T("USB：send data failed!"));
-        l.usbWrite.reset();
-        return false;
-    }
-    ReportSent(T("USB：send data successfully!"), length);
-    return true;
-}
-
-// One resend after a reconnection; its outcome does not change the result, and the report stays
-// the failure so that a failed send is never shown as a success.
-bool SendNet(PrinterLink& l, const std::uint8_t* data, std::size_t length)
-{
-    if (l.printerSocket.SendBytes(data, length) < 0) {
-        LogFailure("SendData", "send to the network printer");
-        l.printerSocket.Close();
-        const std::string failed = T("Network send data failed");
-        Report(failed);
-        Pause(kAfterNetFailure);
-        if (OpenNetChannel(l)) {
-            l.printerSocket.SendBytes(data, length);
-            Report(failed);
-        }
-        Pause(kAfterNetSend);
-        return false;
-    }
-    ReportSent(T("Network send data successfully"), length);
-    Pause(kAfterNetSend);
-    return true;
-}
-
-int ReadSerial(PrinterLink& l, std::uint8_t* buffer, std::size_t capacity)
-{
-    if (!l.serial.valid())
-        return 0;
-    const long n = link::ReadWithin(l.serial.get(), buffer, capacity, link::ReadTimeoutFor(capacity));
-    if (n < 0) {
-        l.serial.reset();
-        return 0;
-    }
-    return static_cast<int>(n);
-}
-
-int ReadUsb(PrinterLink& l, std::uint8_t* buffer, std::size_t capacity)
-{
-    const long n =
-        l.usbRead.valid() ? link::ReadWithin(l.usbRead.get(), buffer, capacity, link::ReadTimeoutFor(capacity)) : -1;
-    if (n < 0) {
-        l.usbRead.reset();
-        l.usbWrite.reset();
-        return 0;
-    }
-    return static_cast<int>(n);
-}
-
-int ReadNet(PrinterLink& l, std::uint8_t* buffer, std::size_t capacity)
-{
-    const long n = l.printerSocket.ReceiveBytes(buffer, capacity);
-    if (n < 0) {
-        l.printerSocket.Close();
-        Pause(kAfterNetFailure);
-        Pause(kAfterNetSend);
-        return 0;
-    }
-    Pause(kAfterNetSend);
-    return static_cast<int>(n);
+    return link::WriteBlock(fd, piece.data(), piece.size(), total, stall, &stop);
 }
 
 } // namespace
 
-PrinterLink& Link()
+struct PrinterLink::Channels {
+    PortConfig config;
+    link::UniqueFd parallel;
+    link::SerialLine serial;
+    // The writer and the reply reader share one open of the USB device.
+    std::shared_ptr<link::UniqueFd> usbWrite;
+    std::shared_ptr<link::UniqueFd> usbRead;
+    TcpConnection socket;
+
+    LinkResult OpenParallel()
+    {
+        if (parallel.valid())
+            return LinkResult::Success();
+        parallel = link::OpenParallel(config.parallelName);
+        if (parallel.valid())
+            return LinkResult::Success();
+        const LinkResult failure = Failed("OpenPort", "cannot open parallel port " + config.parallelName, errno);
+        Report(WithBusyNote(config.parallelName + T(" is invalid,Please re-select the parallel port!"), failure));
+        return failure;
+    }
+
+    LinkResult OpenSerial()
+    {
+        if (serial.valid())
+            return LinkResult::Success();
+        serial = link::OpenSerial(config.serialName, config.framing);
+        if (serial.valid())
+            return LinkResult::Success();
+        const LinkResult failure = Failed("OpenPort", "cannot open serial port " + config.serialName, errno);
+        Report(WithBusyNote(config.serialName + T(" is invalid,Please re-select the serial port!"), failure));
+        return failure;
+    }
+
+    // The reader's open serves the writer too while it is still the first printer's.
+    bool OpenUsbWriter()
+    {
+        if (usbRead && usbRead->valid() && IsFirstUsbPrinter(usbRead->get()))
+            usbWrite = usbRead;
+        else if (auto fd = FindUsbPrinter(UsbAccess::Write); fd.valid())
+            usbWrite = std::make_shared<link::UniqueFd>(std::move(fd));
+        return usbWrite != nullptr;
+    }
+
+    LinkResult OpenUsb()
+    {
+        if (usbWrite)
+            return LinkResult::Success();
+        if (OpenUsbWriter())
+            return LinkResult::Success();
+        const LinkResult failure = Failed("OpenPort", "cannot open a USB printer", errno);
+        Report(WithBusyNote(T("USB：Failed to open and re-plug the USB or power-on!"), failure));
+        return failure;
+    }
+
+    LinkResult OpenNet(const StopToken& stop)
+    {
+        if (socket.IsOpen())
+            return LinkResult::Success();
+        const std::uint32_t address = config.printerAddress;
+        int result = kConnectFailed;
+        int error = EADDRNOTAVAIL;
+        // Linux takes 0.0.0.0 for this computer and the broadcast address for everyone: print
+        // data must never go to either.
+        if (address != 0 && address != 0xFFFFFFFFu) {
+            const std::string target = Endpoint(address, config.printerPort);
+            result = socket.Connect({address, config.printerPort}, config.connectTimeout, &stop, [&](int attempt) {
+                ShowNotice(T("Connecting to") + " " + target + " ... (" + std::to_string(attempt) + "/3)");
+                QUORLIN_LOG(logger::Level::info, "OpenPort", "connecting to {}, attempt {} of 3", target, attempt);
+            });
+            error = socket.LastError();
+        }
+        if (result == kConnectOk) {
+            Report(T("Network connection successfully!"));
+            return LinkResult::Success();
+        }
+        const LinkResult failure =
+            Failed("OpenPort", "connecting to " + Endpoint(address, config.printerPort) + " failed", error);
+        if (failure.status == LinkStatus::Cancelled)
+            Report(T("Stopped while connecting to") + " " + Endpoint(address, config.printerPort));
+        else
+            Report(T("Network connection failed! If to confirm the current printer IP is correct, the cable interface "
+                     "connected, and restart the printer after the connection fails, you can try to increase timeout"));
+        return failure;
+    }
+
+    void CloseAll()
+    {
+        parallel.reset();
+        serial.reset();
+        usbWrite.reset();
+        socket.Close();
+    }
+};
+
+PrinterLink::PrinterLink() : m_channels(std::make_unique<Channels>())
 {
-    return State().link;
+    StartSockets();
 }
 
-std::unique_lock<std::recursive_mutex> LockLink()
+PrinterLink::~PrinterLink() = default;
+
+void PrinterLink::Configure(const PortConfig& config)
 {
-    return std::unique_lock(State().mutex);
+    const auto lock = Session();
+    Channels& c = *m_channels;
+    const PortConfig& old = c.config;
+    if (config.parallelName != old.parallelName)
+        c.parallel.reset();
+    if (config.serialName != old.serialName)
+        c.serial.reset(); // new framing takes effect at the next open, as on a real port dialog
+    if (config.printerAddress != old.printerAddress || config.printerPort != old.printerPort ||
+        config.connectTimeout != old.connectTimeout)
+        c.socket.Close();
+    c.config = config;
 }
 
-bool OpenPort()
+PortConfig PrinterLink::Config() const
 {
-    const auto lock = LockLink();
-    PrinterLink& l = Link();
-    if (!l.outputFile.empty())
-        return true;
-    switch (l.kind) {
+    const std::lock_guard lock(m_mutex);
+    return m_channels->config;
+}
+
+std::unique_lock<std::recursive_mutex> PrinterLink::Session()
+{
+    return std::unique_lock(m_mutex);
+}
+
+void PrinterLink::Stop()
+{
+    m_stop.Request();
+}
+
+void PrinterLink::ClearStop()
+{
+    m_stop.Reset();
+}
+
+bool PrinterLink::StopRequested() const
+{
+    return m_stop.Requested();
+}
+
+LinkResult PrinterLink::OpenPort()
+{
+    const auto lock = Session();
+    Channels& c = *m_channels;
+    if (!c.config.outputFile.empty())
+        return LinkResult::Success();
+    if (!c.config.kind)
+        return LinkResult::Failure(LinkStatus::NotOpen);
+    switch (*c.config.kind) {
     case PortKind::LPT:
-        return OpenParallelChannel(l);
+        return c.OpenParallel();
     case PortKind::COM:
-        return OpenSerialChannel(l);
+        return c.OpenSerial();
     case PortKind::USB:
-        return OpenUsbChannel(l);
+        return c.OpenUsb();
     case PortKind::NET:
-        return OpenNetChannel(l);
+        return c.OpenNet(m_stop);
+    }
+    return LinkResult::Failure(LinkStatus::NotOpen);
+}
+
+void PrinterLink::ClosePorts()
+{
+    const auto lock = Session();
+    m_channels->CloseAll();
+}
+
+void PrinterLink::CloseCurrentPort()
+{
+    const auto lock = Session();
+    Channels& c = *m_channels;
+    switch (c.config.kind.value_or(PortKind::LPT)) {
+    case PortKind::LPT:
+        break;
+    case PortKind::COM:
+        c.serial.reset();
+        break;
+    case PortKind::USB:
+        c.usbWrite.reset();
+        break;
+    case PortKind::NET:
+        c.socket.Close();
+        m_stop.Pause(kAfterNetFailure);
+        m_stop.Pause(kAfterNetSend);
+        break;
+    }
+}
+
+void PrinterLink::CloseSocket()
+{
+    const auto lock = Session();
+    m_channels->socket.Close();
+}
+
+void PrinterLink::CloseSerial()
+{
+    const auto lock = Session();
+    m_channels->serial.reset();
+}
+
+void PrinterLink::SelectPortKind(std::optional<PortKind> kind)
+{
+    const auto lock = Session();
+    m_channels->CloseAll();
+    m_channels->config.kind = kind;
+}
+
+bool PrinterLink::IsOpen(PortKind kind) const
+{
+    const std::lock_guard lock(m_mutex);
+    const Channels& c = *m_channels;
+    switch (kind) {
+    case PortKind::LPT:
+        return c.parallel.valid();
+    case PortKind::COM:
+        return c.serial.valid();
+    case PortKind::USB:
+        return c.usbWrite != nullptr;
+    case PortKind::NET:
+        return c.socket.IsOpen();
     }
     return false;
+}
+
+LinkResult PrinterLink::SendData(std::span<const std::uint8_t> bytes)
+{
+    MemorySource source(bytes);
+    return SendData(source);
+}
+
+LinkResult PrinterLink::SendData(std::string_view bytes)
+{
+    return SendData(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+LinkResult PrinterLink::SendData(ByteSource& source, const SendProgress& progress)
+{
+    const auto lock = Session();
+    if (const LinkResult open = OpenPort(); !open)
+        return open;
+    return SendLocked(source, progress);
+}
+
+namespace {
+
+// A stopped send reports that the printer may have part of the block.
+std::string StoppedReport(const std::string& port)
+{
+    return port + ": " + T("stopped before all data was sent");
+}
+
+LinkResult SendToFile(const std::filesystem::path& file, ByteSource& source, const SendProgress& progress,
+                      const StopToken& stop)
+{
+    const std::string name = file.string();
+    link::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
+    const bool written = fd.valid() && WritePieces(source, progress, [&](auto piece) {
+                             return WriteDevice(fd.get(), piece, link::kNoTotalLimit, kFileStall, stop);
+                         });
+    if (!written) {
+        const LinkResult failure = Failed("SendData", "write to " + name, errno);
+        Report(name + T(" write data failed!"));
+        return failure;
+    }
+    ReportSent(name + T(" write data successfully!"), source.Size());
+    return LinkResult::Success(source.Size());
+}
+
+} // namespace
+
+LinkResult PrinterLink::SendLocked(ByteSource& source, const SendProgress& progress)
+{
+    Channels& c = *m_channels;
+    const std::uint64_t length = source.Size();
+    if (!c.config.outputFile.empty())
+        return SendToFile(c.config.outputFile, source, progress, m_stop);
+
+    const auto sendPieces = [&](int fd, milliseconds total, milliseconds stall) {
+        link::Purge(fd);
+        const auto deadline = std::chrono::steady_clock::now() + total;
+        return WritePieces(source, progress, [&](auto piece) {
+            const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
+            return WriteDevice(fd, piece, std::max(left, milliseconds(0)), std::min(stall, left), m_stop);
+        });
+    };
+
+    switch (*c.config.kind) {
+    case PortKind::LPT: {
+        const milliseconds limit = link::ParallelWriteLimit(length);
+        if (!sendPieces(c.parallel.get(), limit, limit)) {
+            const LinkResult failure = Failed("SendData", "write to parallel port " + c.config.parallelName, errno);
+            Report(failure.status == LinkStatus::Cancelled
+                       ? StoppedReport(c.config.parallelName)
+                       : c.config.parallelName + T(" send data failed!,please detect connection!"));
+            return failure; // the port stays open: the next send tries the same handle
+        }
+        ReportSent(c.config.parallelName + T(" send data successfully!"), length);
+        return LinkResult::Success(length);
+    }
+    case PortKind::COM: {
+        const milliseconds stall = link::SerialStallLimit(c.config.framing.baud);
+        if (!sendPieces(c.serial.get(), link::kNoTotalLimit, stall) ||
+            !link::DrainSerial(c.serial.get(), stall, &m_stop)) {
+            const LinkResult failure = Failed("SendData", "write to serial port " + c.config.serialName, errno);
+            Report(failure.status == LinkStatus::Cancelled ? StoppedReport(c.config.serialName)
+                                                           : c.config.serialName + T(" send data failed!"));
+            c.serial.reset();
+            return failure;
+        }
+        ReportSent(c.config.serialName +
+                       T(" has been sent the data,if the printer is no action,please detect connection!"),
+                   length);
+        return LinkResult::Success(length);
+    }
+    case PortKind::USB: {
+        // No total limit: a slow printer may take a long block for a long time, as long as it
+        // keeps taking bytes.
+        if (!sendPieces(c.usbWrite->get(), link::kNoTotalLimit, kSendStall)) {
+            const LinkResult failure = Failed("SendData", "write to the USB printer", errno);
+            Report(failure.status == LinkStatus::Cancelled ? StoppedReport("USB") : T("USB：send data failed!"));
+            c.usbWrite.reset();
+            return failure;
+        }
+        ReportSent(T("USB：send data successfully!"), length);
+        return LinkResult::Success(length);
+    }
+    case PortKind::NET:
+        break;
+    }
+
+    // A block counts as sent once the printer has acknowledged it and has not reset the
+    // connection within the pause that follows every network send. The errno, 0 on success.
+    const auto sendOnce = [&]() -> int {
+        if (!WritePieces(source, progress,
+                         [&](auto piece) { return c.socket.SendBytes(piece.data(), piece.size(), &m_stop) >= 0; }))
+            return errno;
+        if (!c.socket.WaitAcknowledged(kSendStall, &m_stop))
+            return errno;
+        if (!m_stop.Pause(kAfterNetSend))
+            return ECANCELED;
+        return c.socket.PendingError();
+    };
+    const int error = sendOnce();
+    if (error == 0) {
+        ReportSent(T("Network send data successfully"), length);
+        return LinkResult::Success(length);
+    }
+    const LinkResult failure = Failed(
+        "SendData", "send to the network printer " + Endpoint(c.config.printerAddress, c.config.printerPort), error);
+    c.socket.Close();
+    if (failure.status == LinkStatus::Cancelled) {
+        Report(StoppedReport(T("Network")));
+        return failure;
+    }
+    // One reconnection and one resend; its outcome does not change the result, and the report
+    // stays the failure so that a failed send is never shown as a success.
+    const std::string failed = T("Network send data failed");
+    Report(failed);
+    m_stop.Pause(kAfterNetFailure);
+    if (c.OpenNet(m_stop) && source.Rewind()) {
+        sendOnce();
+        Report(failed);
+    }
+    m_stop.Pause(kAfterNetSend);
+    return failure;
+}
+
+LinkResult PrinterLink::ReadReply(std::uint8_t* buffer, std::size_t capacity, milliseconds wait)
+{
+    const auto lock = Session();
+    Channels& c = *m_channels;
+    if (!c.config.outputFile.empty())
+        return LinkResult::Success(0);
+    if (!c.config.kind)
+        return LinkResult::Failure(LinkStatus::NotOpen);
+    const auto readDevice = [&](int fd) {
+        return link::ReadWithin(fd, buffer, capacity, std::max(link::ReadTimeoutFor(capacity), wait), &m_stop);
+    };
+    switch (*c.config.kind) {
+    case PortKind::LPT:
+        return LinkResult::Failure(LinkStatus::NotOpen, EOPNOTSUPP); // a parallel port carries no replies
+    case PortKind::COM: {
+        if (!c.serial.valid())
+            return LinkResult::Failure(LinkStatus::NotOpen);
+        const long n = readDevice(c.serial.get());
+        if (n >= 0)
+            return LinkResult::Success(static_cast<std::size_t>(n));
+        const LinkResult failure = Failed("ReadReply", "read from serial port " + c.config.serialName, errno);
+        c.serial.reset();
+        return failure;
+    }
+    case PortKind::USB: {
+        const long n = c.usbRead ? readDevice(c.usbRead->get()) : -1;
+        if (n >= 0)
+            return LinkResult::Success(static_cast<std::size_t>(n));
+        const LinkResult failure = c.usbRead ? Failed("ReadReply", "read from the USB printer", errno)
+                                             : LinkResult::Failure(LinkStatus::NotOpen);
+        c.usbRead.reset();
+        c.usbWrite.reset();
+        return failure;
+    }
+    case PortKind::NET:
+        break;
+    }
+    if (!c.socket.IsOpen())
+        return LinkResult::Failure(LinkStatus::NotOpen);
+    if (wait.count() > 0 && c.socket.WaitReadable(wait, &m_stop) < 0 && errno == ECANCELED)
+        return LinkResult::Failure(LinkStatus::Cancelled, ECANCELED);
+    const long n = c.socket.ReceiveBytes(buffer, capacity);
+    if (n > 0) {
+        m_stop.Pause(kAfterNetSend);
+        return LinkResult::Success(static_cast<std::size_t>(n));
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return LinkResult::Success(0);
+    const LinkResult failure = Failed(
+        "ReadReply", "receive from the network printer " + Endpoint(c.config.printerAddress, c.config.printerPort),
+        n == 0 ? ECONNRESET : errno);
+    c.socket.Close();
+    m_stop.Pause(kAfterNetFailure);
+    m_stop.Pause(kAfterNetSend);
+    return failure;
+}
+
+LinkResult PrinterLink::ChooseParallelPort(std::string name)
+{
+    const auto lock = Session();
+    Channels& c = *m_channels;
+    c.parallel.reset();
+    c.config.parallelName = std::move(name);
+    const LinkResult open = c.OpenParallel();
+    if (open)
+        Report(T("Open") + " " + c.config.parallelName + " " + T("Successfully!"));
+    return open;
+}
+
+void PrinterLink::ChooseSerialPort(std::string name)
+{
+    const auto lock = Session();
+    Channels& c = *m_channels;
+    c.serial.reset();
+    c.config.serialName = std::move(name);
+    Report(T("Serial Port: ") + c.config.serialName);
+}
+
+void PrinterLink::ChooseBaudRate(int baud)
+{
+    const auto lock = Session();
+    Channels& c = *m_channels;
+    c.config.framing.baud = baud;
+    if (c.serial.valid())
+        link::SetSerialSpeed(c.serial.get(), baud);
+    std::string text = T("BaudRate=%d");
+    if (const auto at = text.find("%d"); at != std::string::npos)
+        text.replace(at, 2, std::to_string(baud));
+    Report(std::move(text));
+}
+
+void PrinterLink::ChooseFlowControl(FlowEntry entry)
+{
+    const auto lock = Session();
+    Channels& c = *m_channels;
+    if (c.serial.valid())
+        link::ApplySerialFlow(c.serial.get(), entry);
+}
+
+LinkResult PrinterLink::OpenUsbReader()
+{
+    const auto lock = Session();
+    Channels& c = *m_channels;
+    if (c.usbRead)
+        return LinkResult::Success();
+    if (c.usbWrite) {
+        c.usbRead = c.usbWrite;
+        return LinkResult::Success();
+    }
+    if (auto fd = FindUsbPrinter(UsbAccess::Read); fd.valid()) {
+        c.usbRead = std::make_shared<link::UniqueFd>(std::move(fd));
+        return LinkResult::Success();
+    }
+    return Failed("OpenUsbReader", "cannot open a USB printer for replies", errno);
+}
+
+void PrinterLink::CloseUsbReader()
+{
+    const auto lock = Session();
+    m_channels->usbRead.reset();
+}
+
+bool PrinterLink::IsUsbReaderOpen() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_channels->usbRead != nullptr;
+}
+
+void PrinterLink::OpenUsbAtStart()
+{
+    const auto lock = Session();
+    if (!m_channels->usbWrite)
+        m_channels->OpenUsbWriter();
+}
+
+void PrinterLink::UsbPrinterArrived()
+{
+    {
+        const auto lock = Session();
+        Channels& c = *m_channels;
+        c.usbWrite.reset(); // the device we held may be the one that came back
+        Report(c.OpenUsbWriter() ? T("Detection to a USB printer, open the success!")
+                                 : T("Failed to open USB printer and re-plug the USB or power!"));
+    }
+    ShowStatus();
+}
+
+void PrinterLink::UsbPrinterRemoved()
+{
+    {
+        const auto lock = Session();
+        m_channels->usbWrite.reset();
+        Report(T("USB printer is removed from the computer!"));
+    }
+    ShowStatus();
+}
+
+PrinterLink& Link()
+{
+    static PrinterLink link;
+    return link;
+}
+
+LinkResult SendData(std::string_view bytes)
+{
+    return Link().SendData(bytes);
+}
+
+LinkResult SendData(std::span<const std::uint8_t> bytes)
+{
+    return Link().SendData(bytes);
+}
+
+LinkResult ReadReply(std::uint8_t* buffer, std::size_t capacity, milliseconds wait)
+{
+    return Link().ReadReply(buffer, capacity, wait);
+}
+
+LinkResult OpenPort()
+{
+    return Link().OpenPort();
 }
 
 void ClosePorts()
 {
-    const auto lock = LockLink();
-    PrinterLink& l = Link();
-    l.parallel.reset();
-    l.serial.reset();
-    l.usbWrite.reset();
-    l.printerSocket.Close();
+    Link().ClosePorts();
 }
 
 void CloseCurrentPort()
 {
-    const auto lock = LockLink();
-    PrinterLink& l = Link();
-    switch (l.kind) {
-    case PortKind::LPT:
-        break;
-    case PortKind::COM:
-        l.serial.reset();
-        break;
-    case PortKind::USB:
-        l.usbWrite.reset();
-        break;
-    case PortKind::NET:
-        l.printerSocket.Close();
-        Pause(kAfterNetFailure);
-        Pause(kAfterNetSend);
-        break;
-    }
+    Link().CloseCurrentPort();
 }
 
 void CloseSocket()
 {
-    const auto lock = LockLink();
-    Link().printerSocket.Close();
+    Link().CloseSocket();
 }
 
-void SelectPortKind(PortKind kind)
+int BaudRateForEntry(int entry)
 {
-    static constexpr std::array<const char*, 4> kKindTexts{"LPT:", "COM:", "USB:", "NET:"};
-    std::function<void(const std::string&)> sink;
-    {
-        const auto lock = LockLink();
-        ClosePorts();
-        Link().kind = kind;
-        const std::lock_guard statusLock(Status().mutex);
-        sink = Status().sink;
-    }
-    const auto index = static_cast<std::size_t>(kind);
-    if (sink && index < kKindTexts.size())
-        sink(kKindTexts[index]);
-}
-
-bool SendData(const std::uint8_t* data, std::size_t length)
-{
-    const auto lock = LockLink();
-    if (!OpenPort())
-        return false;
-    PrinterLink& l = Link();
-    if (!l.outputFile.empty())
-        return SendToFile(l, data, length);
-    switch (l.kind) {
-    case PortKind::LPT:
-        return SendParallel(l, data, length);
-    case PortKind::COM:
-        return SendSerial(l, data, length);
-    case PortKind::USB:
-        return SendUsb(l, data, length);
-    case PortKind::NET:
-        return SendNet(l, data, length);
-    }
-    return false;
-}
-
-bool SendData(std::string_view bytes)
-{
-    return SendData(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-}
-
-int ReadReply(std::uint8_t* buffer, std::size_t capacity)
-{
-    const auto lock = LockLink();
-    PrinterLink& l = Link();
-    if (!l.outputFile.empty())
-        return 0;
-    switch (l.kind) {
-    case PortKind::LPT:
-        return 0;
-    case PortKind::COM:
-        return ReadSerial(l, buffer, capacity);
-    case PortKind::USB:
-        return ReadUsb(l, buffer, capacity);
-    case PortKind::NET:
-        return ReadNet(l, buffer, capacity);
-    }
-    return 0;
+    static constexpr std::array<int, 8> kRates{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    return entry >= 0 && entry < static_cast<int>(kRates.size()) ? kRates[static_cast<std::size_t>(entry)] : 128000;
 }
 
 std::string StatusText()
@@ -413,6 +721,23 @@ void SetStatusSink(std::function<void(const std::string&)> sink)
     Status().sink = std::move(sink);
 }
 
+void ShowNotice(const std::string& text)
+{
+    std::function<void(const std::string&)> sink;
+    {
+        const std::lock_guard lock(Status().mutex);
+        sink = Status().noticeSink;
+    }
+    if (sink)
+        sink(text);
+}
+
+void SetNoticeSink(std::function<void(const std::string&)> sink)
+{
+    const std::lock_guard lock(Status().mutex);
+    Status().noticeSink = std::move(sink);
+}
+
 std::string CountSuffix(std::int64_t sent, std::int64_t total)
 {
     // Filled by hand rather than by printf: the format comes from a translation file.
@@ -427,90 +752,6 @@ std::string CountSuffix(std::int64_t sent, std::int64_t total)
         from = at + number.size();
     }
     return text;
-}
-
-bool ChooseParallelPort(std::string name)
-{
-    const auto lock = LockLink();
-    PrinterLink& l = Link();
-    l.parallel.reset();
-    l.parallelName = std::move(name);
-    if (!OpenParallelChannel(l))
-        return false;
-    Report(T("Open") + " " + l.parallelName + " " + T("Successfully!"));
-    return true;
-}
-
-void ChooseSerialPort(std::string name)
-{
-    const auto lock = LockLink();
-    PrinterLink& l = Link();
-    l.serial.reset();
-    l.serialName = std::move(name);
-    Report(T("Serial Port: ") + l.serialName);
-}
-
-int BaudRateForEntry(int entry)
-{
-    static constexpr std::array<int, 8> kRates{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-    return entry >= 0 && entry < static_cast<int>(kRates.size()) ? kRates[static_cast<std::size_t>(entry)] : 128000;
-}
-
-void ChooseBaudRate(int baud)
-{
-    const auto lock = LockLink();
-    PrinterLink& l = Link();
-    l.framing.baud = baud;
-    if (l.serial.valid())
-        link::SetSerialSpeed(l.serial.get(), baud);
-    std::string text = T("BaudRate=%d");
-    if (const auto at = text.find("%d"); at != std::string::npos)
-        text.replace(at, 2, std::to_string(baud));
-    Report(std::move(text));
-}
-
-void ChooseFlowControl(FlowEntry entry)
-{
-    const auto lock = LockLink();
-    if (Link().serial.valid())
-        link::ApplySerialFlow(Link().serial.get(), entry);
-}
-
-bool OpenUsbReader()
-{
-    const auto lock = LockLink();
-    PrinterLink& l = Link();
-    if (l.usbRead.valid())
-        return true;
-    // usblp takes one open per device: while the write handle holds it, read through a copy.
-    if (l.usbWrite.valid())
-        l.usbRead.reset(::fcntl(l.usbWrite.get(), F_DUPFD_CLOEXEC, 0));
-    else
-        l.usbRead = FindUsbPrinter(UsbAccess::Read);
-    return l.usbRead.valid();
-}
-
-void UsbPrinterArrived()
-{
-    {
-        const auto lock = LockLink();
-        PrinterLink& l = Link();
-        l.usbWrite.reset(); // the device we held may be the one that came back
-        l.usbWrite = FindUsbPrinter(UsbAccess::Write);
-        Report(l.usbWrite.valid() ? T("Detection to a USB printer, open the success!")
-                                  : T("Failed to open USB printer and re-plug the USB or power!"));
-    }
-    ShowStatus();
-}
-
-void UsbPrinterRemoved()
-{
-    {
-        const auto lock = LockLink();
-        Link().usbWrite.reset();
-        Report(T("USB printer is removed from the computer!"));
-    }
-    ShowStatus();
 }
 
 } // namespace quorlin

@@ -68,17 +68,9 @@ void SetLine(int fd, const SerialFraming& framing)
     ::ioctl(fd, TIOCMBIC, &rts);
 }
 
-// Longest time the line may accept nothing: a full 4 KiB driver buffer draining at this speed
-// (11 bit times per character covers start, parity and stop bits) plus two seconds.
-Millis StallLimit(int baud)
-{
-    const long long rate = baud > 0 ? baud : 9600;
-    return Millis(2000 + 4096LL * 11 * 1000 / rate);
-}
+} // namespace
 
-// Waits until the driver has sent everything, so that the purge before the next block cannot
-// cut this one short.
-bool Drain(int fd, Millis stall)
+bool DrainSerial(int fd, Millis stall, const StopToken* stop)
 {
     using Clock = std::chrono::steady_clock;
     int last = -1;
@@ -91,13 +83,16 @@ bool Drain(int fd, Millis stall)
             last = queued;
             stallEnd = Clock::now() + stall;
         } else if (Clock::now() >= stallEnd) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        if (stop && stop->Requested()) {
+            errno = ECANCELED;
             return false;
         }
         std::this_thread::sleep_for(Millis(5));
     }
 }
-
-} // namespace
 
 unsigned FramingFlags(const SerialFraming& framing)
 {
@@ -109,12 +104,33 @@ unsigned FramingFlags(const SerialFraming& framing)
     return flags;
 }
 
-UniqueFd OpenSerial(std::string_view name, const SerialFraming& framing)
+void SerialLine::reset()
+{
+    if (m_fd.valid())
+        ::ioctl(m_fd.get(), TIOCNXCL);
+    m_fd.reset();
+}
+
+SerialLine OpenSerial(std::string_view name, const SerialFraming& framing)
 {
     UniqueFd fd = OpenExclusive(ResolvePortName(name, "COM", "ttyS"), O_RDWR);
-    if (fd.valid())
-        SetLine(fd.get(), framing);
-    return fd;
+    if (!fd.valid())
+        return {};
+    if (::ioctl(fd.get(), TIOCEXCL) != 0 && errno != ENOTTY) {
+        const int error = errno;
+        fd.reset();
+        errno = error;
+        return {};
+    }
+    SetLine(fd.get(), framing);
+    return SerialLine(std::move(fd));
+}
+
+Millis SerialStallLimit(int baud)
+{
+    // 11 bit times per character cover start, parity and stop bits.
+    const long long rate = baud > 0 ? baud : 9600;
+    return Millis(2000 + 4096LL * 11 * 1000 / rate);
 }
 
 bool ApplySerialFlow(int fd, FlowEntry entry)
@@ -132,13 +148,6 @@ bool ApplySerialFlow(int fd, FlowEntry entry)
     int rts = TIOCM_RTS;
     ::ioctl(fd, TIOCMBIS, &rts);
     return ::tcsetattr(fd, TCSANOW, &t) == 0;
-}
-
-bool WriteSerial(int fd, const std::uint8_t* data, std::size_t length, int baud)
-{
-    Purge(fd);
-    const Millis stall = StallLimit(baud);
-    return WriteBlock(fd, data, length, kNoTotalLimit, stall) && Drain(fd, stall);
 }
 
 } // namespace quorlin::link

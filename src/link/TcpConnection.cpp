@@ -7,9 +7,11 @@
 #include <charconv>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 
@@ -30,17 +32,31 @@ bool SetInt(int fd, int level, int option, int value)
     return ::setsockopt(fd, level, option, &value, sizeof value) == 0;
 }
 
-// Waits for `events`; >0 ready, 0 timed out, <0 the wait failed.
-int Wait(int fd, short events, milliseconds timeout)
+// Waits for `events`; >0 ready, 0 timed out, <0 the wait failed or was stopped (ECANCELED).
+int Wait(int fd, short events, milliseconds timeout, const StopToken* stop)
 {
     const auto until = Clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::ceil<milliseconds>(until - Clock::now()).count();
+        if (stop && stop->Requested()) {
+            errno = ECANCELED;
+            return -1;
+        }
+        const auto left = std::chrono::ceil<milliseconds>(until - Clock::now());
+        const auto slice = stop ? std::min(left, milliseconds(kStopSlice)) : left;
         pollfd p{fd, events, 0};
-        const int r = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
-        if (r >= 0 || errno != EINTR)
+        const int r = ::poll(&p, 1, static_cast<int>(std::max(slice, milliseconds(0)).count()));
+        if (r > 0 || (r < 0 && errno != EINTR))
             return r;
+        if (r == 0 && Clock::now() >= until)
+            return 0;
     }
+}
+
+// Bytes sent but not yet acknowledged by the peer.
+int Unacknowledged(int fd)
+{
+    int queued = 0;
+    return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
 }
 
 } // namespace
@@ -80,27 +96,38 @@ bool StartSockets()
     return true;
 }
 
-int TcpConnection::Connect(const Ipv4Target& target, milliseconds timeout)
+int TcpConnection::Connect(const Ipv4Target& target, milliseconds timeout, const StopToken* stop,
+                           const std::function<void(int)>& onAttempt)
 {
     Close();
     int result = kConnectTimedOut;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (attempt > 0) {
-            std::this_thread::sleep_for(kRetryPause);
+            const bool paused = stop ? stop->Pause(kRetryPause) : (std::this_thread::sleep_for(kRetryPause), true);
+            if (!paused) {
+                m_lastError = ECANCELED;
+                return kConnectFailed;
+            }
             FlushNeighbourEntries(target.address);
         }
-        result = Attempt(target, timeout);
-        if (result == kConnectOk || result == kConnectNoSocket || result == kConnectOptionFailed)
+        if (onAttempt)
+            onAttempt(attempt + 1);
+        m_lastError = 0;
+        result = Attempt(target, timeout, stop);
+        if (result == kConnectOk || result == kConnectNoSocket || result == kConnectOptionFailed ||
+            m_lastError == ECANCELED)
             return result;
     }
     return result;
 }
 
-int TcpConnection::Attempt(const Ipv4Target& target, milliseconds timeout)
+int TcpConnection::Attempt(const Ipv4Target& target, milliseconds timeout, const StopToken* stop)
 {
     link::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid())
+    if (!fd.valid()) {
+        m_lastError = errno;
         return kConnectNoSocket;
+    }
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
         QUORLIN_LOG(logger::Level::debug, "Connect", "\nioctlsocket");
@@ -122,21 +149,31 @@ int TcpConnection::Attempt(const Ipv4Target& target, milliseconds timeout)
         m_socket = std::move(fd);
         return kConnectOk;
     }
-    if (errno != EINPROGRESS)
+    if (errno != EINPROGRESS) {
+        m_lastError = errno;
         return kConnectFailed;
-    const int ready = Wait(fd.get(), POLLIN | POLLOUT, timeout);
-    if (ready == 0)
+    }
+    const int ready = Wait(fd.get(), POLLIN | POLLOUT, timeout, stop);
+    if (ready == 0) {
+        m_lastError = ETIMEDOUT;
         return kConnectTimedOut;
+    }
+    if (ready < 0) {
+        m_lastError = errno;
+        return kConnectFailed;
+    }
     // A refused or unreachable connection also wakes the wait; only SO_ERROR tells them apart.
     int error = 0;
     socklen_t size = sizeof error;
-    if (ready < 0 || ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+    if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+        m_lastError = error != 0 ? error : errno;
         return kConnectFailed;
+    }
     m_socket = std::move(fd);
     return kConnectOk;
 }
 
-long TcpConnection::SendBytes(const void* data, std::size_t length)
+long TcpConnection::SendBytes(const void* data, std::size_t length, const StopToken* stop)
 {
     if (!m_socket.valid())
         return -1;
@@ -150,12 +187,67 @@ long TcpConnection::SendBytes(const void* data, std::size_t length)
         }
         if (errno != EAGAIN && errno != EINTR)
             return -1;
-        if (Wait(m_socket.get(), POLLOUT, kSendStall) <= 0) {
-            errno = ETIMEDOUT;
+        const int ready = Wait(m_socket.get(), POLLOUT, kSendStall, stop);
+        if (ready <= 0) {
+            if (ready == 0)
+                errno = ETIMEDOUT;
             return -1;
         }
     } while (done < length);
     return static_cast<long>(done);
+}
+
+bool TcpConnection::WaitAcknowledged(milliseconds stall, const StopToken* stop)
+{
+    if (!m_socket.valid()) {
+        errno = EBADF;
+        return false;
+    }
+    int last = -1;
+    auto stallEnd = Clock::now() + stall;
+    for (;;) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(m_socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0) {
+            errno = error;
+            return false;
+        }
+        const int queued = Unacknowledged(m_socket.get());
+        if (queued <= 0)
+            return queued == 0 || errno == EINVAL; // EINVAL: the system cannot tell; trust the send
+        if (queued != last) {
+            last = queued;
+            stallEnd = Clock::now() + stall;
+        } else if (Clock::now() >= stallEnd) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        if (stop && stop->Requested()) {
+            errno = ECANCELED;
+            return false;
+        }
+        // Woken early by an error or hang-up; otherwise a short nap before looking again.
+        pollfd p{m_socket.get(), POLLRDHUP, 0};
+        ::poll(&p, 1, 5);
+    }
+}
+
+int TcpConnection::WaitReadable(milliseconds wait, const StopToken* stop) const
+{
+    if (!m_socket.valid()) {
+        errno = EBADF;
+        return -1;
+    }
+    return Wait(m_socket.get(), POLLIN, wait, stop);
+}
+
+int TcpConnection::PendingError() const
+{
+    if (!m_socket.valid())
+        return EBADF;
+    int error = 0;
+    socklen_t size = sizeof error;
+    return ::getsockopt(m_socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
 }
 
 long TcpConnection::ReceiveBytes(void* buffer, std::size_t capacity)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "link/StopToken.h"
 #include "link/UniqueFd.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,13 +49,30 @@ public:
     // Connects from a fresh socket (an open one is closed first): non-blocking connect with
     // keep-alive (2 s idle, 1 s interval), waits at most `timeout`, three attempts with a 500 ms
     // pause and a neighbour-table flush for the target between them. Returns one of the
-    // kConnect* results; on every failure the connection stays closed. The socket stays
-    // non-blocking: ReceiveBytes never waits.
-    int Connect(const Ipv4Target& target, std::chrono::milliseconds timeout);
+    // kConnect* results; on every failure the connection stays closed and LastError() tells why.
+    // A stop request abandons the attempt in progress (kConnectFailed, ECANCELED). `onAttempt`
+    // hears of each attempt (1 to 3) before it starts. The socket stays non-blocking:
+    // ReceiveBytes never waits.
+    int Connect(const Ipv4Target& target, std::chrono::milliseconds timeout, const StopToken* stop = nullptr,
+                const std::function<void(int)>& onAttempt = {});
 
     // Sends the whole block, waiting while the peer's window is full (at most 10 s without
-    // progress). Returns the bytes sent (the whole length) or -1 on error or stall.
-    long SendBytes(const void* data, std::size_t length);
+    // progress). Returns the bytes sent (the whole length) or -1 on error, stall or stop
+    // (errno tells which).
+    long SendBytes(const void* data, std::size_t length, const StopToken* stop = nullptr);
+
+    // Waits until the peer has acknowledged everything sent so far (the socket's unacknowledged
+    // output is empty). Fails with ETIMEDOUT when nothing more is acknowledged for `stall`, with
+    // the socket's error when the connection fails meanwhile, and with ECANCELED on a stop.
+    bool WaitAcknowledged(std::chrono::milliseconds stall, const StopToken* stop = nullptr);
+
+    // Waits until a reply can be read: >0 ready, 0 when `wait` passed, <0 on error or stop (errno).
+    int WaitReadable(std::chrono::milliseconds wait, const StopToken* stop = nullptr) const;
+
+    // The error the connection has run into since it was last looked at (ECONNRESET when the peer
+    // reset it), 0 while it is sound. An orderly close by the peer is no error: what it
+    // acknowledged has arrived.
+    int PendingError() const;
 
     // Returns the bytes received, 0 when the peer closed, -1 on error or when nothing has
     // arrived yet.
@@ -64,11 +83,14 @@ public:
 
     bool IsOpen() const { return m_socket.valid(); }
     int Handle() const { return m_socket.get(); }
+    // The errno of the last failed Connect attempt (ETIMEDOUT when it ran into the time-out).
+    int LastError() const { return m_lastError; }
 
 private:
-    int Attempt(const Ipv4Target& target, std::chrono::milliseconds timeout);
+    int Attempt(const Ipv4Target& target, std::chrono::milliseconds timeout, const StopToken* stop);
 
     link::UniqueFd m_socket;
+    int m_lastError = 0;
 };
 
 // Drops the neighbour (ARP) entries of `address` (host order) so that the next attempt resolves

@@ -1,14 +1,15 @@
 #include "link/UsbPrinter.h"
 
 #include "link/DeviceIo.h"
-#include "link/PrinterLink.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <libudev.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace quorlin {
 namespace fs = std::filesystem;
@@ -79,12 +80,23 @@ std::vector<fs::path> ListUsbPrinters()
     return nodes;
 }
 
-link::UniqueFd FindUsbPrinter(UsbAccess access)
+link::UniqueFd FindUsbPrinter(UsbAccess)
 {
     const auto printers = ListUsbPrinters();
-    if (printers.empty())
+    if (printers.empty()) {
+        errno = ENOENT; // none present: nothing was removed, so not "gone"
         return {};
-    return link::OpenExclusive(printers.front(), access == UsbAccess::Write ? O_RDWR : O_RDONLY);
+    }
+    return link::OpenExclusive(printers.front(), O_RDWR);
+}
+
+bool IsFirstUsbPrinter(int fd)
+{
+    const auto printers = ListUsbPrinters();
+    struct stat opened {};
+    struct stat node {};
+    return !printers.empty() && ::fstat(fd, &opened) == 0 && ::stat(printers.front().c_str(), &node) == 0 &&
+           opened.st_dev == node.st_dev && opened.st_ino == node.st_ino;
 }
 
 namespace {
@@ -101,8 +113,9 @@ struct DeviceUnref {
 
 class UdevUsbMonitor final : public UsbMonitor {
 public:
-    UdevUsbMonitor(std::unique_ptr<udev, UdevUnref> u, std::unique_ptr<udev_monitor, MonitorUnref> m)
-        : m_udev(std::move(u)), m_monitor(std::move(m))
+    UdevUsbMonitor(std::unique_ptr<udev, UdevUnref> u, std::unique_ptr<udev_monitor, MonitorUnref> m,
+                   std::function<void(UsbEvent)> onEvent)
+        : m_udev(std::move(u)), m_monitor(std::move(m)), m_onEvent(std::move(onEvent))
     {
     }
 
@@ -117,20 +130,21 @@ public:
                 continue;
             const std::string_view what(action);
             if (what == "add")
-                UsbPrinterArrived();
+                m_onEvent(UsbEvent::Arrived);
             else if (what == "remove")
-                UsbPrinterRemoved();
+                m_onEvent(UsbEvent::Removed);
         }
     }
 
 private:
     std::unique_ptr<udev, UdevUnref> m_udev;
     std::unique_ptr<udev_monitor, MonitorUnref> m_monitor;
+    std::function<void(UsbEvent)> m_onEvent;
 };
 
 } // namespace
 
-std::unique_ptr<UsbMonitor> RegisterUsbNotifications()
+std::unique_ptr<UsbMonitor> RegisterUsbNotifications(std::function<void(UsbEvent)> onEvent)
 {
     std::unique_ptr<udev, UdevUnref> u(udev_new());
     if (!u)
@@ -139,7 +153,7 @@ std::unique_ptr<UsbMonitor> RegisterUsbNotifications()
     if (!m || udev_monitor_filter_add_match_subsystem_devtype(m.get(), "usbmisc", nullptr) < 0 ||
         udev_monitor_enable_receiving(m.get()) < 0)
         return nullptr;
-    return std::make_unique<UdevUsbMonitor>(std::move(u), std::move(m));
+    return std::make_unique<UdevUsbMonitor>(std::move(u), std::move(m), std::move(onEvent));
 }
 
 } // namespace quorlin

@@ -3,6 +3,7 @@
 #include "link/UniqueFd.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,14 +23,21 @@ inline constexpr std::size_t kUsbSearchLimit = 20;
 std::vector<std::filesystem::path> ListUsbPrinters();
 
 // Opens the first present printer-class device, held exclusively. A device that cannot be
-// opened (held by another program) gives the invalid handle; later devices are not tried.
-// Write access opens for reading too, because usblp allows one open per device and the reply
-// reader shares it (OpenUsbReader).
+// opened (held by another program: errno EBUSY or EWOULDBLOCK) gives the invalid handle; later
+// devices are not tried. Both accesses open for reading and writing, because usblp allows one
+// open per device and the writer and the reply reader share it.
 link::UniqueFd FindUsbPrinter(UsbAccess access);
+
+// True when `fd` is an open of the first present printer-class device's node as it is now (not
+// of a node that was unplugged and has come back as a new one).
+bool IsFirstUsbPrinter(int fd);
+
+enum class UsbEvent { Arrived, Removed };
 
 // Arrival and removal of printer-class devices, from the udev monitor. Qt-free: the owner
 // watches Fd() for input (a QSocketNotifier in the window) and calls ProcessPending(), which
-// runs UsbPrinterArrived / UsbPrinterRemoved of the link for each event.
+// hands each printer event to the callback given at registration (the window runs the link's
+// UsbPrinterArrived / UsbPrinterRemoved on the link worker).
 class UsbMonitor {
 public:
     virtual ~UsbMonitor() = default;
@@ -39,7 +47,7 @@ public:
 
 // The monitor, or null when udev cannot be reached (the tool then runs without hot-plug
 // reports).
-std::unique_ptr<UsbMonitor> RegisterUsbNotifications();
+std::unique_ptr<UsbMonitor> RegisterUsbNotifications(std::function<void(UsbEvent)> onEvent);
 
 // True for a usbmisc device name of a printer ("lp0"); other usbmisc devices (hiddev) are not.
 bool IsUsbPrinterName(const std::string& name);

@@ -1,16 +1,17 @@
-// The main window and the printer link: status sink, port row, port settings and sending.
+// The main window and the printer link: the port configuration its jobs use, the port row, the
+// status and notice sinks, hot-plug, the idle close and the port settings dialog. The window only
+// posts work to the link runner; it never calls into a port itself.
 #include "ui/CTrellanDlg.h"
 
 #include "console/ConsoleState.h"
-#include "link/PrinterLink.h"
-#include "link/UsbPrinter.h"
 #include "ui/CComSetDialog.h"
+#include "ui/ComposerPanel.h"
 #include "ui/InfoBox.h"
-#include "ui/IpAddressEdit.h"
-#include "ui/UiText.h"
+#include "ui/LinkRunner.h"
+#include "ui/NetworkGroupPanel.h"
+#include "ui/PortSelectionPanel.h"
 
-#include <QButtonGroup>
-#include <QComboBox>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -22,25 +23,33 @@ using quorlin::ui::TranslateQ;
 namespace {
 
 constexpr int kIdleCloseMs = 5000;
+constexpr const char* kKindTexts[] = {"LPT:", "COM:", "USB:", "NET:"};
 
 } // namespace
 
-quorlin::AutoSendHooks CTrellanDlg::LinkHooks()
+bool CTrellanDlg::takeValues()
 {
-    return {[](std::string_view block) { return quorlin::SendData(block); }, [] { return quorlin::StatusText(); },
-            [](const std::string& line) {
-                quorlin::SetStatusText(line);
-                quorlin::ShowStatus();
-            },
-            [] { return quorlin::SentTotal(); }, nullptr};
+    const auto composer = m_composer->takeValues();
+    if (!composer)
+        return false;
+    const int kind = m_ports->portKind();
+    m_port.kind = kind >= 0 ? std::optional(static_cast<quorlin::PortKind>(kind)) : std::nullopt;
+    m_port.parallelName = m_ports->lptName().toStdString();
+    m_port.serialName = m_ports->comName().toStdString();
+    const int flow = m_ports->flowEntry();
+    m_port.framing.hardwareFlow =
+        flow == static_cast<int>(quorlin::FlowEntry::Rts) || flow == static_cast<int>(quorlin::FlowEntry::RtsXonXoff);
+    m_port.printerAddress = quorlin::ParseIpv4(m_network->printerIp().toStdString()).value_or(0);
+    quorlin::Console().printerClass = m_ports->printerClass();
+    return true;
 }
 
 void CTrellanDlg::connectLink()
 {
-    // Reports come from the window's thread and from the automatic-sending worker; the status
-    // area is only touched on the window's thread.
+    // Reports come from the link worker and the automatic-sending worker; the status area is only
+    // touched on the window's thread.
     QPointer<CTrellanDlg> self(this);
-    quorlin::SetStatusSink([self](const std::string& line) {
+    const auto toStatusArea = [self](const std::string& line) {
         const QString text = QString::fromStdString(line);
         if (!self)
             return;
@@ -54,177 +63,172 @@ void CTrellanDlg::connectLink()
                         self->setStatusArea(text);
                 },
                 Qt::QueuedConnection);
-    });
-    // The link reads the printer address when it connects, possibly on the worker thread, so
-    // the field's value is mirrored into an atomic on every edit.
-    connect(m_printerIp, &QLineEdit::textChanged, this,
-            [this] { m_fieldAddress = quorlin::ParseIpv4(m_printerIp->address().toStdString()).value_or(0); });
-    {
-        auto lock = quorlin::LockLink();
-        quorlin::Link().addressSource = [this]() -> std::optional<std::uint32_t> { return m_fieldAddress.load(); };
-    }
+    };
+    quorlin::SetStatusSink(toStatusArea);
+    quorlin::SetNoticeSink(toStatusArea);
 
     m_idleTimer = new QTimer(this);
     m_idleTimer->setSingleShot(true);
     m_idleTimer->setInterval(kIdleCloseMs);
-    connect(m_idleTimer, &QTimer::timeout, this, &CTrellanDlg::onIdleTimeout);
+    connect(m_idleTimer, &QTimer::timeout, this, [this] { m_runner->post([] { quorlin::ClosePorts(); }); });
 }
 
 void CTrellanDlg::registerUsb()
 {
-    m_usbMonitor = quorlin::RegisterUsbNotifications();
+    m_usbMonitor = quorlin::RegisterUsbNotifications([this](quorlin::UsbEvent event) {
+        m_runner->post([event] {
+            if (event == quorlin::UsbEvent::Arrived)
+                quorlin::Link().UsbPrinterArrived();
+            else
+                quorlin::Link().UsbPrinterRemoved();
+        });
+    });
     if (!m_usbMonitor) {
         quorlin::ui::InfoBox(this, QString::fromUtf8("注册USB类不成功"));
     } else {
         m_usbNotifier = new QSocketNotifier(m_usbMonitor->Fd(), QSocketNotifier::Read, this);
         connect(m_usbNotifier, &QSocketNotifier::activated, this, [this] { m_usbMonitor->ProcessPending(); });
     }
-    auto lock = quorlin::LockLink();
-    if (!quorlin::Link().usbWrite.valid())
-        quorlin::Link().usbWrite = quorlin::FindUsbPrinter(quorlin::UsbAccess::Write);
+    m_runner->post([] { quorlin::Link().OpenUsbAtStart(); });
 }
 
 void CTrellanDlg::disconnectLink()
 {
-    m_autoSender.Shutdown();
-    quorlin::ClosePorts();
-    {
-        auto lock = quorlin::LockLink();
-        quorlin::Link().addressSource = nullptr;
+    if (m_autoSender) {
+        m_autoSender->Stop();
+        quorlin::Link().Stop(); // a send in progress gives up at its next wait
+        m_autoSender.reset();
+        quorlin::Link().ClearStop();
     }
+    m_runner->stop();
+    m_runner->post([] { quorlin::ClosePorts(); });
+    m_runner->waitIdle();
     quorlin::SetStatusSink(nullptr);
+    quorlin::SetNoticeSink(nullptr);
     delete m_usbNotifier;
     m_usbNotifier = nullptr;
     m_usbMonitor.reset();
 }
 
-void CTrellanDlg::applyPortState(const QString& storedAddress, int baud)
+void CTrellanDlg::postConfiguration()
 {
-    m_fieldAddress = quorlin::ParseIpv4(m_values.printerIp.toStdString()).value_or(0);
-    auto lock = quorlin::LockLink();
-    auto& link = quorlin::Link();
-    if (m_values.portKind >= 0)
-        link.kind = static_cast<quorlin::PortKind>(m_values.portKind);
-    link.parallelName = m_values.lptName.toStdString();
-    link.serialName = m_values.comName.toStdString();
-    link.framing.baud = baud;
-    link.printerAddress.address = quorlin::ParseIpv4(storedAddress.toStdString()).value_or(m_fieldAddress.load());
-    quorlin::Console().setMonitorAddress(m_values.printerIp.toStdString());
+    m_runner->post([config = m_port] { quorlin::Link().Configure(config); });
 }
 
-QString CTrellanDlg::linkPrinterAddress() const
+bool CTrellanDlg::runJob(quorlin::Job job)
 {
-    auto lock = quorlin::LockLink();
-    return QString::fromStdString(quorlin::FormatIpv4(quorlin::Link().printerAddress.address));
+    if (!takeValues())
+        return false;
+    return m_runner->start([config = m_port, job = std::move(job)](quorlin::JobControl& control) {
+        quorlin::Link().Configure(config);
+        return job(control);
+    });
 }
 
-int CTrellanDlg::linkBaudRate() const
+// The busy pointer shows over the window while a job runs; the Stop button keeps the arrow.
+void CTrellanDlg::onJobStarted()
 {
-    auto lock = quorlin::LockLink();
-    return quorlin::Link().framing.baud;
+    setCursor(Qt::BusyCursor);
 }
 
+void CTrellanDlg::onJobFinished()
+{
+    unsetCursor();
+}
+
+// A value that cannot be taken shows its message and nothing else happens: no control is reset.
 void CTrellanDlg::onPortKindClicked(int kind)
 {
-    if (!takeValues()) {
-        showValues();
+    if (!takeValues())
         return;
-    }
-    {
-        auto lock = quorlin::LockLink();
-        if (kind == static_cast<int>(quorlin::PortKind::LPT))
-            quorlin::Link().parallelName = m_values.lptName.toStdString();
-        if (kind == static_cast<int>(quorlin::PortKind::COM))
-            quorlin::Link().serialName = m_values.comName.toStdString();
-    }
-    quorlin::SelectPortKind(static_cast<quorlin::PortKind>(kind));
-    enablePortControls();
+    m_runner->post([kind] { quorlin::Link().SelectPortKind(static_cast<quorlin::PortKind>(kind)); });
+    postConfiguration();
+    setStatusArea(QString::fromLatin1(kKindTexts[kind]));
+    m_ports->enableForKind();
 }
 
-void CTrellanDlg::onParallelChosen(int)
+void CTrellanDlg::onPrinterClassClicked(int)
+{
+    takeValues();
+}
+
+void CTrellanDlg::onParallelChosen(const QString& name)
 {
     if (!takeValues())
         return;
-    quorlin::ChooseParallelPort(m_values.lptName.toStdString());
-    quorlin::ShowStatus();
+    m_port.parallelName = name.toStdString();
+    m_runner->post([name = m_port.parallelName] {
+        quorlin::Link().ChooseParallelPort(name);
+        quorlin::ShowStatus();
+    });
 }
 
-void CTrellanDlg::onSerialChosen()
+void CTrellanDlg::onSerialChosen(const QString& name)
 {
     if (!takeValues())
         return;
-    quorlin::ChooseSerialPort(m_values.comName.toStdString());
-    quorlin::ShowStatus();
+    m_port.serialName = name.toStdString();
+    m_runner->post([name = m_port.serialName] {
+        quorlin::Link().ChooseSerialPort(name);
+        quorlin::ShowStatus();
+    });
 }
 
-void CTrellanDlg::onBaudChosen(int index)
+void CTrellanDlg::onBaudChosen(int baud)
 {
-    quorlin::ChooseBaudRate(quorlin::BaudRateForEntry(index));
-    quorlin::ShowStatus();
+    m_port.framing.baud = baud;
+    m_runner->post([baud] {
+        quorlin::Link().ChooseBaudRate(baud);
+        quorlin::ShowStatus();
+    });
 }
 
-void CTrellanDlg::onFlowChosen(int index)
+void CTrellanDlg::onFlowChosen(int entry)
 {
-    quorlin::ChooseFlowControl(static_cast<quorlin::FlowEntry>(index));
+    m_runner->post([entry] { quorlin::Link().ChooseFlowControl(static_cast<quorlin::FlowEntry>(entry)); });
 }
 
-void CTrellanDlg::refreshHardwareFlow()
+// A new printer address closes the connection to the old one, so the next send goes where the
+// field says.
+void CTrellanDlg::onPrinterAddressEdited(const QString& address)
 {
-    const int flow = m_flow->currentIndex();
-    auto lock = quorlin::LockLink();
-    quorlin::Link().framing.hardwareFlow =
-        flow == static_cast<int>(quorlin::FlowEntry::Rts) || flow == static_cast<int>(quorlin::FlowEntry::RtsXonXoff);
-}
-
-bool CTrellanDlg::send(std::string_view bytes)
-{
-    // With no port kind chosen (a bad "Port Select" in Printer.ini) nothing can be sent.
-    if (m_portKind->checkedId() < 0)
-        return false;
-    return quorlin::SendData(bytes);
+    const std::uint32_t parsed = quorlin::ParseIpv4(address.toStdString()).value_or(0);
+    if (parsed == m_port.printerAddress)
+        return;
+    m_port.printerAddress = parsed;
+    postConfiguration();
 }
 
 void CTrellanDlg::restartIdleTimer()
 {
-    const int kind = m_portKind->checkedId();
-    if (kind == static_cast<int>(quorlin::PortKind::LPT) || kind == static_cast<int>(quorlin::PortKind::COM))
+    if (m_port.kind == quorlin::PortKind::LPT || m_port.kind == quorlin::PortKind::COM)
         m_idleTimer->start();
-}
-
-void CTrellanDlg::onIdleTimeout()
-{
-    quorlin::ClosePorts();
 }
 
 void CTrellanDlg::onComSettings()
 {
-    const QString printerAddress = m_printerIp->address();
-    quorlin::CloseSocket();
+    m_runner->post([] {
+        auto session = quorlin::Link().Session();
+        quorlin::CloseSocket();
+        quorlin::Link().CloseSerial();
+    });
     CComSetDialog::Values current;
-    {
-        auto lock = quorlin::LockLink();
-        auto& link = quorlin::Link();
-        link.serial.reset();
-        current.dataBits = link.framing.dataBits;
-        current.parity = link.framing.parity;
-        current.stopBits = link.framing.stopBits;
-        current.timeoutSeconds = static_cast<int>(link.connectTimeout.count() / 1000);
-    }
+    current.dataBits = m_port.framing.dataBits;
+    current.parity = m_port.framing.parity;
+    current.stopBits = m_port.framing.stopBits;
+    current.timeoutSeconds = static_cast<int>(m_port.connectTimeout.count() / 1000);
     current.monitorAddress = QString::fromStdString(quorlin::Console().monitorAddress());
     current.monitorFollowsPrinter = quorlin::Console().monitorFollowsPrinter;
-    CComSetDialog dialog(current, printerAddress, this);
+    CComSetDialog dialog(current, m_network->printerIp(), this);
     connect(&dialog, &CComSetDialog::followPrinterChanged, this,
             [](bool follows) { quorlin::Console().monitorFollowsPrinter = follows; });
     if (dialog.exec() != QDialog::Accepted)
         return;
     const CComSetDialog::Values chosen = dialog.values();
-    {
-        auto lock = quorlin::LockLink();
-        auto& link = quorlin::Link();
-        link.framing.dataBits = chosen.dataBits;
-        link.framing.parity = chosen.parity;
-        link.framing.stopBits = chosen.stopBits;
-        link.connectTimeout = std::chrono::seconds(chosen.timeoutSeconds);
-    }
+    m_port.framing.dataBits = chosen.dataBits;
+    m_port.framing.parity = chosen.parity;
+    m_port.framing.stopBits = chosen.stopBits;
+    m_port.connectTimeout = std::chrono::seconds(chosen.timeoutSeconds);
+    postConfiguration();
     quorlin::Console().setMonitorAddress(chosen.monitorAddress.toStdString());
 }

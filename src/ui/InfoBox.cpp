@@ -12,6 +12,12 @@ std::function<void(const QString&)>& Observer()
     return observer;
 }
 
+std::function<bool(const QString&)>& Answer()
+{
+    static std::function<bool(const QString&)> answer;
+    return answer;
+}
+
 } // namespace
 
 void InfoBox(QWidget* parent, const QString& text)
@@ -27,6 +33,20 @@ void InfoBox(QWidget* parent, const QString& text)
 void SetInfoBoxObserver(std::function<void(const QString&)> observer)
 {
     Observer() = std::move(observer);
+}
+
+bool ConfirmBox(QWidget* parent, const QString& text)
+{
+    if (Answer())
+        return Answer()(text);
+    const QString title = parent ? parent->window()->windowTitle() : QString();
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void SetConfirmBoxAnswer(std::function<bool(const QString&)> answer)
+{
+    Answer() = std::move(answer);
 }
 
 } // namespace quorlin::ui

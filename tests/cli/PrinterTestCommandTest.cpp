@@ -38,7 +38,6 @@ TEST_F(PrinterTestCommand, SendFollowsTheComposerRules)
     std::filesystem::remove(out);
     ASSERT_EQ(Run({"send", "--hex", "1B 40 0A"}), 0);
     ASSERT_EQ(Run({"send", "--codepage", "950", "繁"}), 0);
-    ASSERT_EQ(Run({"send", "--repeat", "0", "never"}), 0);
     EXPECT_EQ(Written(), "\x1B\x40\x0A\xC1\x63"s);
     std::filesystem::remove(out);
     ASSERT_EQ(Run({"send", "--stamp", "x"}), 0);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <sstream>
 #include <unistd.h>
 
 namespace quorlin {
@@ -55,18 +57,19 @@ TEST_F(SendCommand, UsesThePortOfPrinterIniAndSendsFilesWhole)
     ::close(slave);
 }
 
+// Text goes through the code page the window uses (Printer.ini, 936 by default); files go as they are.
 TEST_F(SendCommand, OutputAppendsExactlyTheBytes)
 {
     const auto file = dir / "capture.bin";
     test::WriteFile(dir / "text.bin", std::string("A\0B", 3));
     const Outcome a = Send({"--output", file.string(), "--file", (dir / "text.bin").string()});
     const Outcome b = Send({"--output=" + file.string(), "--port", "usb", "ü"});
-    const Outcome c = Send({"--output", file.string(), ""});
-    EXPECT_EQ(test::ReadFile(file), std::string("A\0B", 3) + "\xc3\xbc");
+    test::WriteFile(dir / "Printer.ini", "[CodePage Select]\nCodePage=1252\n");
+    const Outcome c = Send({"--output", file.string(), "ü"});
+    EXPECT_EQ(test::ReadFile(file), std::string("A\0B", 3) + "\xA8\xB9" + "\xFC");
     for (const Outcome& o : {a, b, c})
         EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(a.out, file.string() + " write data successfully! current sended:3 bytes,total sended:3 bytes \n");
-    EXPECT_EQ(c.out, file.string() + " write data successfully! current sended:0 bytes,total sended:0 bytes \n");
 }
 
 TEST_F(SendCommand, FailedSendExitsWithOne)
@@ -80,43 +83,103 @@ TEST_F(SendCommand, FailedSendExitsWithOne)
     EXPECT_EQ(lpt.out, (dir / "no-such-port").string() + " is invalid,Please re-select the parallel port!\n");
 }
 
-TEST_F(SendCommand, BadInputExitsWithTwoAndSendsNothing)
-{
-    const std::string out = (dir / "never.bin").string();
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"a", "b"},
-        {"--file"},
-        {"--file", (dir / "missing").string()},
-        {"--file", (dir / "missing").string(), "text"},
-        {"--port", "serial", "x"},
-        {"--port"},
-        {"--timeout", "0", "x"},
-        {"--timeout", "31", "x"},
-        {"--timeout", "5s", "x"},
-        {"--baud", "7", "x"},
-        {"--address", "1.2.3", "x"},
-        {"--device", "COM2", "--port", "net", "x"},
-        {"--device", "", "--port", "com", "x"},
-        {"--hexx", "x"},
-    };
-    for (auto args : cases) {
-        args.insert(args.begin(), {"--output", out});
-        const Outcome o = Send(args);
-        EXPECT_EQ(o.status, 2) << testing::PrintToString(args);
-        EXPECT_TRUE(o.out.empty()) << o.out;
-        EXPECT_NE(o.err.find("quorlinctl: "), std::string::npos) << testing::PrintToString(args);
-    }
-    EXPECT_FALSE(std::filesystem::exists(out));
+// The argument rules, each case: arguments, standard input, exit status, the bytes that reach the
+// capture file and a piece of the message on standard error.
+struct ArgumentCase {
+    std::vector<std::string> args;
+    std::optional<std::string> input;
+    int status;
+    std::string bytes;
+    std::string message;
+};
 
+TEST_F(SendCommand, ArgumentRules)
+{
+    const std::string capture = (dir / "capture.bin").string();
+    test::WriteFile(dir / "empty.bin", "");
+    test::WriteFile(dir / "a.bin", "A");
+    const std::string empty = (dir / "empty.bin").string();
+    const std::string a = (dir / "a.bin").string();
+    const std::vector<ArgumentCase> cases = {
+        {{"send", "--help"}, {}, 0, "", ""},
+        {{"send", "-h", "x"}, {}, 0, "", ""},
+        {{"send", "-h"}, {}, 0, "", ""},
+        {{"send", "-x"}, {}, 2, "", "unknown option '-x'"},
+        {{"send", "--", "-h"}, {}, 0, "-h", ""},
+        {{"--port", "net", "--output", capture, "send", "lead"}, {}, 0, "lead", ""},
+        {{"send", "--file", "-"}, "from a pipe", 0, "from a pipe", ""},
+        {{"send"}, "implicit", 0, "implicit", ""},
+        {{"send"}, "", 2, "", "standard input is empty"},
+        {{"send", "--repeat", "0", "x"}, {}, 2, "", "--repeat"},
+        {{"send", ""}, {}, 2, "", "the text is empty"},
+        {{"send", "--file", empty}, {}, 2, "", "is empty"},
+        {{"send", "--file", a, "--repeat", "2", "--number"}, {}, 0, "No.1\r\nANo.2\r\nA", ""},
+        {{"send", "a", "b"}, {}, 2, "", "one TEXT"},
+        {{"send", "--file"}, {}, 2, "", "needs a value"},
+        {{"send", "--file", (dir / "missing").string()}, {}, 2, "", "No such file"},
+        {{"send", "--file", dir.path().string()}, {}, 2, "", "a folder, not a regular file"},
+        {{"send", "--file", a, "text"}, {}, 2, "", "not both"},
+        {{"send", "--port", "serial", "x"}, {}, 2, "", "lpt, com, usb or net"},
+        {{"send", "--timeout", "0", "x"}, {}, 2, "", "1 to 30"},
+        {{"send", "--timeout", "5s", "x"}, {}, 2, "", "--timeout"},
+        {{"send", "--baud", "7", "x"}, {}, 2, "", "serial speeds"},
+        {{"send", "--address", "1.2.3", "x"}, {}, 2, "", "IPv4"},
+        {{"send", "--device", "COM2", "--port", "net", "x"}, {}, 2, "", "--device"},
+        {{"send", "--hexx", "x"}, {}, 2, "", "unknown option '--hexx'"},
+        {{"send", "--number=yes", "x"}, {}, 2, "", "takes no value"},
+        {{"ini", "--port", "net", "a", "b"}, {}, 2, "", "unknown option"},
+        {{"--port", "net", "ini", "a", "b"}, {}, 2, "", "takes no link options"},
+    };
+    for (const ArgumentCase& c : cases) {
+        std::filesystem::remove(capture);
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "--output") == args.end() && args.front() != "--port")
+            args.insert(args.begin() + 1, {"--output", capture});
+        const Outcome o = test::RunQuorlinctl(dir.path(), args, c.input);
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(std::filesystem::exists(capture) ? test::ReadFile(capture) : "", c.bytes);
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        if (c.status == 2) {
+            EXPECT_TRUE(o.out.empty()) << o.out;
+        }
+    }
+}
+
+// Every --help fits 100 columns, and the command list names every command.
+TEST_F(SendCommand, HelpFitsAHundredColumns)
+{
+    const Outcome list = test::RunQuorlinctl(dir.path(), {"--help"});
+    ASSERT_EQ(list.status, 0);
+    std::vector<std::string> commands;
+    std::istringstream lines(list.out);
+    bool inCommands = false;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 100u) << line;
+        if (line == "commands:")
+            inCommands = true;
+        else if (line.empty())
+            inCommands = false;
+        else if (inCommands)
+            commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    ASSERT_GE(commands.size(), 8u);
+    for (const std::string& command : commands) {
+        const Outcome help = test::RunQuorlinctl(dir.path(), {command, "--help"});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_NE(help.out.find("usage: quorlinctl " + command), std::string::npos) << command;
+        std::istringstream helpLines(help.out);
+        for (std::string line; std::getline(helpLines, line);)
+            EXPECT_LE(line.size(), 100u) << command << ": " << line;
+    }
+}
+
+TEST_F(SendCommand, BadSettingsAndCommandsExitWithTwo)
+{
     test::WriteFile(dir / "Printer.ini", "[Printer Set]\nPort Select=7\n");
     EXPECT_EQ(Send({"x"}).status, 2);
     EXPECT_EQ(test::RunQuorlinctl(dir.path(), {"frobnicate"}).status, 2);
     EXPECT_EQ(test::RunQuorlinctl(dir.path(), {}).status, 2);
-    const Outcome help = test::RunQuorlinctl(dir.path(), {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("send [LINK OPTIONS]"), std::string::npos);
-    EXPECT_NE(help.out.find("--output FILE"), std::string::npos);
 }
 
 } // namespace

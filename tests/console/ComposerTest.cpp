@@ -60,21 +60,30 @@ TEST(RepetitionTest, NumbersEachRepetitionAndStampsAfterTheBlock)
     int shown = 0;
     Repetition plan{"BLOCK", 3, true, std::nullopt};
     RunRepetitions(
-        plan, [&](std::string_view b) { sent.emplace_back(b); }, [&] { ++shown; });
+        plan, [&](std::string_view b) { sent.emplace_back(b); }, [&] { return ++shown > 0; });
     EXPECT_EQ(sent, (std::vector<std::string>{"No.1\r\n", "BLOCK", "No.2\r\n", "BLOCK", "No.3\r\n", "BLOCK"}));
     EXPECT_EQ(shown, 3);
 
     sent.clear();
     plan = Repetition{"B", 1, false, "x"};
     RunRepetitions(
-        plan, [&](std::string_view b) { sent.emplace_back(b); }, [] {});
+        plan, [&](std::string_view b) { sent.emplace_back(b); }, [] { return true; });
     EXPECT_EQ(sent, (std::vector<std::string>{"B", StampBytes("x")}));
 
     sent.clear();
     plan.count = 0;
     RunRepetitions(
-        plan, [&](std::string_view b) { sent.emplace_back(b); }, [&] { ++shown; });
+        plan, [&](std::string_view b) { sent.emplace_back(b); }, [&] { return ++shown > 0; });
     EXPECT_TRUE(sent.empty());
+
+    // A stop after the second repetition ends the run there; a streamed block replaces the text.
+    sent.clear();
+    plan = Repetition{"unused", 5, true, std::nullopt};
+    int done = 0;
+    RunRepetitions(
+        plan, [&](std::string_view b) { sent.emplace_back(b); }, [&] { return ++done < 2; },
+        [&] { sent.emplace_back("FILE"); });
+    EXPECT_EQ(sent, (std::vector<std::string>{"No.1\r\n", "FILE", "No.2\r\n", "FILE"}));
 }
 
 TEST(AutoBlockTest, CutTextAndHexBlocks)

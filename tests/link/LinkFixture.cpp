@@ -15,18 +15,10 @@ namespace quorlin::test {
 void LinkTest::SetUp()
 {
     StartSockets();
-    const auto lock = LockLink();
     ClosePorts();
-    PrinterLink& l = Link();
-    l.usbRead.reset();
-    l.kind = PortKind::NET;
-    l.parallelName = "LPT1";
-    l.serialName = "COM1";
-    l.framing = SerialFraming{};
-    l.printerAddress = Ipv4Target{};
-    l.connectTimeout = kDefaultConnectTimeout;
-    l.addressSource = nullptr;
-    l.outputFile.clear();
+    Link().CloseUsbReader();
+    Link().ClearStop();
+    Link().Configure(PortConfig{});
     ResetSentTotal();
     SetStatusText("");
     SetStatusSink([this](const std::string& line) { shown.push_back(line); });
@@ -35,9 +27,15 @@ void LinkTest::SetUp()
 void LinkTest::TearDown()
 {
     ClosePorts();
-    const auto lock = LockLink();
-    Link().usbRead.reset();
+    Link().CloseUsbReader();
     SetStatusSink(nullptr);
+}
+
+void Reconfigure(const std::function<void(PortConfig&)>& change)
+{
+    PortConfig config = Link().Config();
+    change(config);
+    Link().Configure(config);
 }
 
 Listener::Listener(const char* address, std::uint16_t port)

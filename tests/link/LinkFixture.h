@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ protected:
     ScopedEnv config{"QUORLIN_CONFIG_DIR", dir.path().string()};
     std::vector<std::string> shown; // lines handed to the status sink
 };
+
+// Changes part of the link's configuration.
+void Reconfigure(const std::function<void(PortConfig&)>& change);
 
 // A TCP listener on a loopback address of the test's own.
 class Listener {

@@ -21,8 +21,7 @@ class NetLink : public test::LinkTest {
 protected:
     void UseAddress(const test::Listener& listener)
     {
-        const auto lock = LockLink();
-        Link().printerAddress = listener.target();
+        test::Reconfigure([&](PortConfig& c) { c.printerAddress = listener.target().address; });
     }
 };
 
@@ -49,14 +48,13 @@ TEST_F(NetLink, SendsReportCountsAndKeepsTheConnection)
 
 TEST_F(NetLink, NothingListeningReportsTheConnectionFailure)
 {
-    {
-        const auto lock = LockLink();
-        Link().printerAddress = Ipv4Target{*ParseIpv4("127.0.32.2"), kPrinterPort};
-    }
-    EXPECT_FALSE(SendData("abc"));
+    test::Reconfigure([](PortConfig& c) { c.printerAddress = *ParseIpv4("127.0.32.2"); });
+    const LinkResult failed = SendData("abc");
+    EXPECT_EQ(failed.status, LinkStatus::Refused);
+    EXPECT_EQ(failed.error, ECONNREFUSED);
     EXPECT_EQ(StatusText(), kConnectFailed);
     EXPECT_EQ(SentTotal(), 0);
-    EXPECT_FALSE(Link().printerSocket.IsOpen());
+    EXPECT_FALSE(Link().IsOpen(PortKind::NET));
 
     // The next open tries again and finds the printer that came up meanwhile.
     test::Listener listener("127.0.32.2");
@@ -85,7 +83,7 @@ TEST_F(NetLink, ResetPeerGivesOneReconnectionAndOneResend)
     ASSERT_GE(again, 0) << "one reconnection";
     EXPECT_EQ(test::ReadSome(again, 64, 300ms), "second") << "one resend of the same block";
     EXPECT_EQ(listener.accept(100ms), -1);
-    EXPECT_TRUE(Link().printerSocket.IsOpen());
+    EXPECT_TRUE(Link().IsOpen(PortKind::NET));
     ::close(again);
 }
 
@@ -102,7 +100,7 @@ TEST_F(NetLink, VanishedPrinterReportsAndNextSendOpensAgain)
 
     EXPECT_FALSE(SendData("y"));
     EXPECT_EQ(StatusText(), kConnectFailed);
-    EXPECT_FALSE(Link().printerSocket.IsOpen());
+    EXPECT_FALSE(Link().IsOpen(PortKind::NET));
 
     listener = std::make_unique<test::Listener>("127.0.32.4");
     EXPECT_TRUE(SendData("z"));
@@ -111,63 +109,95 @@ TEST_F(NetLink, VanishedPrinterReportsAndNextSendOpensAgain)
     ::close(peer);
 }
 
-TEST_F(NetLink, AddressSourceIsReadOnEveryOpenButUsedOnlyWhenClosed)
+// A new printer address (or time-out) closes the open connection, so the next send goes to the
+// printer the window shows; anything else keeps the connection.
+TEST_F(NetLink, ChangedAddressReconnectsToTheNewPrinter)
 {
     test::Listener a("127.0.32.5");
     test::Listener b("127.0.32.6");
-    std::uint32_t field = a.target().address;
-    {
-        const auto lock = LockLink();
-        Link().addressSource = [&field] { return std::optional(field); };
-    }
+    UseAddress(a);
     ASSERT_TRUE(SendData("1"));
-    field = b.target().address; // typed while the socket is open
+    test::Reconfigure([](PortConfig& c) { c.serialName = "COM7"; });
     ASSERT_TRUE(SendData("2"));
     const int peerA = a.accept();
     EXPECT_EQ(test::ReadSome(peerA, 2), "12");
-    EXPECT_EQ(b.accept(100ms), -1);
 
-    CloseSocket();
+    UseAddress(b);
+    EXPECT_FALSE(Link().IsOpen(PortKind::NET));
     ASSERT_TRUE(SendData("3"));
     const int peerB = b.accept();
     EXPECT_EQ(test::ReadSome(peerB, 1), "3");
+    EXPECT_EQ(a.accept(100ms), -1);
+
+    test::Reconfigure([](PortConfig& c) { c.connectTimeout = std::chrono::seconds(2); });
+    EXPECT_FALSE(Link().IsOpen(PortKind::NET));
     ::close(peerA);
     ::close(peerB);
 }
 
-TEST_F(NetLink, ReadReplyReturnsDataAndClosesWhenNothingWaits)
+// Linux takes 0.0.0.0 for this computer and 255.255.255.255 for everyone: neither is a printer.
+TEST_F(NetLink, NoAddressAndBroadcastAreRefused)
+{
+    test::Listener local("127.0.0.1"); // what 0.0.0.0 would reach
+    for (const char* address : {"0.0.0.0", "255.255.255.255"}) {
+        test::Reconfigure([&](PortConfig& c) { c.printerAddress = *ParseIpv4(address); });
+        const LinkResult result = SendData("secret");
+        EXPECT_FALSE(result) << address;
+        EXPECT_EQ(StatusText(), kConnectFailed);
+    }
+    EXPECT_EQ(local.accept(100ms), -1);
+}
+
+// A reply that has not come yet is "nothing yet", not a failure; a closed connection is gone.
+TEST_F(NetLink, ReadReplyTellsNothingYetFromGone)
 {
     test::Listener listener("127.0.32.7");
     UseAddress(listener);
     ASSERT_TRUE(SendData("\x10\x04\x01"));
     const int peer = listener.accept();
-    ASSERT_EQ(::write(peer, "\x12", 1), 1);
-    std::this_thread::sleep_for(50ms);
     std::uint8_t reply[8] = {};
-    EXPECT_EQ(ReadReply(reply, sizeof reply), 1);
-    EXPECT_EQ(reply[0], 0x12);
-    EXPECT_TRUE(Link().printerSocket.IsOpen());
+    LinkResult read = ReadReply(reply, sizeof reply);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(read.count, 0u);
+    EXPECT_TRUE(Link().IsOpen(PortKind::NET));
 
-    EXPECT_EQ(ReadReply(reply, sizeof reply), 0);
-    EXPECT_FALSE(Link().printerSocket.IsOpen());
+    std::thread answer([peer] {
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(::write(peer, "\x12", 1), 1);
+    });
+    read = ReadReply(reply, sizeof reply, 2s); // waits for the late answer
+    answer.join();
+    EXPECT_TRUE(read);
+    EXPECT_EQ(read.count, 1u);
+    EXPECT_EQ(reply[0], 0x12);
+
     ::close(peer);
+    std::this_thread::sleep_for(50ms);
+    read = ReadReply(reply, sizeof reply, 1s);
+    EXPECT_EQ(read.status, LinkStatus::Gone);
+    EXPECT_FALSE(Link().IsOpen(PortKind::NET));
 }
 
-TEST_F(NetLink, ChoosingAPortKindClosesEverythingAndShowsOnlyTheKind)
+TEST_F(NetLink, ChoosingAPortKindClosesEverythingAndKeepsTheReport)
 {
     test::Listener listener("127.0.32.8");
     UseAddress(listener);
     ASSERT_TRUE(SendData("x"));
+    const int peer = listener.accept();
     const std::string report = StatusText();
-    for (const auto& [kind, text] : {std::pair{PortKind::LPT, "LPT:"}, std::pair{PortKind::COM, "COM:"},
-                                     std::pair{PortKind::USB, "USB:"}, std::pair{PortKind::NET, "NET:"}}) {
-        shown.clear();
-        SelectPortKind(kind);
-        EXPECT_EQ(shown, std::vector<std::string>{text});
-        EXPECT_EQ(Link().kind, kind);
+    for (const PortKind kind : {PortKind::LPT, PortKind::COM, PortKind::USB, PortKind::NET}) {
+        Link().SelectPortKind(kind);
+        EXPECT_EQ(Link().Config().kind, kind);
     }
-    EXPECT_FALSE(Link().printerSocket.IsOpen());
+    EXPECT_FALSE(Link().IsOpen(PortKind::NET));
     EXPECT_EQ(StatusText(), report);
+
+    // No port kind at all (a bad Printer.ini value): every send refuses without a report.
+    Link().SelectPortKind(std::nullopt);
+    EXPECT_EQ(SendData("x").status, LinkStatus::NotOpen);
+    EXPECT_EQ(StatusText(), report);
+    EXPECT_EQ(listener.accept(100ms), -1);
+    ::close(peer);
 }
 
 // Two threads sending big blocks through one connection: every block arrives in one piece.
@@ -208,20 +238,14 @@ TEST_F(NetLink, OutputFileAppendsTheExactBytes)
 {
     const auto file = dir / "out.bin";
     test::WriteFile(file, "old");
-    {
-        const auto lock = LockLink();
-        Link().outputFile = file;
-    }
+    test::Reconfigure([&](PortConfig& c) { c.outputFile = file; });
     const std::string block("\x1b@\x00\xff\n", 5);
     ASSERT_TRUE(SendData(block));
     EXPECT_EQ(StatusText(), file.string() + " write data successfully! current sended:5 bytes,total sended:5 bytes ");
     ASSERT_TRUE(SendData(""));
     EXPECT_EQ(test::ReadFile(file), "old" + block);
 
-    {
-        const auto lock = LockLink();
-        Link().outputFile = dir / "missing/out.bin";
-    }
+    test::Reconfigure([&](PortConfig& c) { c.outputFile = dir / "missing/out.bin"; });
     EXPECT_FALSE(SendData("x"));
     EXPECT_EQ(StatusText(), (dir / "missing/out.bin").string() + " write data failed!");
     EXPECT_EQ(SentTotal(), 5);

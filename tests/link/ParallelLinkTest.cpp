@@ -16,13 +16,11 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
-        const auto lock = LockLink();
-        Link().kind = PortKind::LPT;
+        test::Reconfigure([](PortConfig& c) { c.kind = PortKind::LPT; });
     }
     void UsePort(const std::string& name)
     {
-        const auto lock = LockLink();
-        Link().parallelName = name;
+        test::Reconfigure([&](PortConfig& c) { c.parallelName = name; });
     }
 };
 
@@ -43,7 +41,9 @@ TEST_F(ParallelLink, SendsToTheDeviceAndReadsNothing)
 
     std::uint8_t reply[16];
     const auto start = Clock::now();
-    EXPECT_EQ(ReadReply(reply, sizeof reply), 0);
+    const LinkResult read = ReadReply(reply, sizeof reply);
+    EXPECT_FALSE(read) << "a parallel port carries no replies";
+    EXPECT_EQ(read.count, 0u);
     EXPECT_LT(Clock::now() - start, 200ms);
     ::close(printer);
 }
@@ -54,12 +54,11 @@ TEST_F(ParallelLink, FailedWriteKeepsThePortOpen)
     test::Pty pty;
     UsePort(pty.slavePath);
     ASSERT_TRUE(SendData("a"));
-    const int handle = Link().parallel.get();
     pty.closeMaster();
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(SendData("b"));
         EXPECT_EQ(StatusText(), pty.slavePath + " send data failed!,please detect connection!");
-        EXPECT_EQ(Link().parallel.get(), handle);
+        EXPECT_TRUE(Link().IsOpen(PortKind::LPT));
     }
     EXPECT_EQ(SentTotal(), 1);
 }
@@ -70,15 +69,15 @@ TEST_F(ParallelLink, ChoosingAPortOpensItAtOnce)
     const test::ScopedEnv root("QUORLIN_DEV_ROOT", dir.path().string());
     std::filesystem::create_symlink(pty.slavePath, dir / "lp1");
 
-    EXPECT_TRUE(ChooseParallelPort("LPT2"));
+    EXPECT_TRUE(Link().ChooseParallelPort("LPT2"));
     EXPECT_EQ(StatusText(), "Open LPT2 Successfully!");
-    EXPECT_TRUE(Link().parallel.valid());
+    EXPECT_TRUE(Link().IsOpen(PortKind::LPT));
     ASSERT_TRUE(SendData("x"));
     EXPECT_EQ(test::ReadSome(pty.master, 1), "x");
 
-    EXPECT_FALSE(ChooseParallelPort("LPT3"));
+    EXPECT_FALSE(Link().ChooseParallelPort("LPT3"));
     EXPECT_EQ(StatusText(), "LPT3 is invalid,Please re-select the parallel port!");
-    EXPECT_FALSE(Link().parallel.valid());
+    EXPECT_FALSE(Link().IsOpen(PortKind::LPT));
 }
 
 // Every port kind with no device behind it fails with its report, and nothing crashes.
@@ -92,12 +91,12 @@ TEST_F(ParallelLink, MissingDevicesOfEveryKind)
         {PortKind::USB, "USB：Failed to open and re-plug the USB or power-on!"},
     };
     for (const auto& [kind, report] : cases) {
-        SelectPortKind(kind);
+        Link().SelectPortKind(kind);
         EXPECT_FALSE(OpenPort());
-        EXPECT_FALSE(SendData("x"));
+        EXPECT_EQ(SendData("x").status, LinkStatus::Failed) << "no such device";
         EXPECT_EQ(StatusText(), report);
         std::uint8_t reply[4];
-        EXPECT_EQ(ReadReply(reply, sizeof reply), 0);
+        EXPECT_FALSE(ReadReply(reply, sizeof reply));
         CloseCurrentPort();
     }
     EXPECT_EQ(SentTotal(), 0);

@@ -25,9 +25,10 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
-        const auto lock = LockLink();
-        Link().kind = PortKind::COM;
-        Link().serialName = pty.slavePath;
+        test::Reconfigure([&](PortConfig& c) {
+            c.kind = PortKind::COM;
+            c.serialName = pty.slavePath;
+        });
     }
 
     termios LineSettings() const
@@ -77,11 +78,8 @@ TEST_F(SerialLink, FramingReachesTheLine)
         {9600, 8, 0, 0, false}, {1200, 7, 1, 2, true}, {128000, 5, 3, 0, false}, {57600, 8, 4, 1, true}};
     for (const SerialFraming& framing : cases) {
         SCOPED_TRACE(testing::Message() << "baud " << framing.baud << " parity " << framing.parity);
-        {
-            const auto lock = LockLink();
-            ClosePorts();
-            Link().framing = framing;
-        }
+        ClosePorts();
+        test::Reconfigure([&](PortConfig& c) { c.framing = framing; });
         ASSERT_TRUE(SendData("x"));
         EXPECT_EQ(test::ReadSome(pty.master, 1), "x");
         const termios t = LineSettings();
@@ -113,20 +111,22 @@ TEST_F(SerialLink, BlocksArriveWholeAndReportsReplaceEachOther)
 TEST_F(SerialLink, ReadReplyWaitsTwentyMillisecondsPerByte)
 {
     std::uint8_t reply[10] = {};
-    EXPECT_EQ(ReadReply(reply, sizeof reply), 0) << "port closed";
+    EXPECT_EQ(ReadReply(reply, sizeof reply).status, LinkStatus::NotOpen) << "port closed";
 
     ASSERT_TRUE(SendData("\x10\x04\x01"));
     const auto start = Clock::now();
-    EXPECT_EQ(ReadReply(reply, sizeof reply), 0);
+    const LinkResult nothing = ReadReply(reply, sizeof reply);
+    EXPECT_TRUE(nothing) << "nothing yet is no failure";
+    EXPECT_EQ(nothing.count, 0u);
     const auto took = Clock::now() - start;
     EXPECT_GE(took, 215ms);
     EXPECT_LT(took, 1500ms);
 
     ASSERT_EQ(::write(pty.master, "\x12\x34", 2), 2);
-    EXPECT_EQ(ReadReply(reply, 2), 2);
+    EXPECT_EQ(ReadReply(reply, 2).count, 2u);
     EXPECT_EQ(reply[0], 0x12);
     EXPECT_EQ(reply[1], 0x34);
-    EXPECT_TRUE(Link().serial.valid());
+    EXPECT_TRUE(Link().IsOpen(PortKind::COM));
 }
 
 // The printer goes away: the failed write closes the port; the next send opens again and says
@@ -137,29 +137,26 @@ TEST_F(SerialLink, VanishedLineReportsFailureAndClosesThePort)
     pty.closeMaster();
     EXPECT_FALSE(SendData("b"));
     EXPECT_EQ(StatusText(), pty.slavePath + " send data failed!");
-    EXPECT_FALSE(Link().serial.valid());
+    EXPECT_FALSE(Link().IsOpen(PortKind::COM));
     EXPECT_EQ(SentTotal(), 1);
 
     EXPECT_FALSE(SendData("c"));
     EXPECT_EQ(StatusText(), pty.slavePath + " is invalid,Please re-select the serial port!");
     std::uint8_t reply[4];
-    EXPECT_EQ(ReadReply(reply, sizeof reply), 0);
+    EXPECT_FALSE(ReadReply(reply, sizeof reply));
 }
 
 // A line that takes nothing (the printer holds it) fails after a bounded time instead of hanging.
 TEST_F(SerialLink, StalledWriteFailsInsteadOfHanging)
 {
-    {
-        const auto lock = LockLink();
-        Link().framing.baud = 115200;
-    }
+    test::Reconfigure([](PortConfig& c) { c.framing.baud = 115200; });
     const std::string block(1 << 20, 'x'); // far more than the terminal buffers
     const auto start = Clock::now();
     EXPECT_FALSE(SendData(block));
     // Generous: only a write that hangs must fail this, not a loaded machine.
     EXPECT_LT(Clock::now() - start, 30s);
     EXPECT_EQ(StatusText(), pty.slavePath + " send data failed!");
-    EXPECT_FALSE(Link().serial.valid());
+    EXPECT_FALSE(Link().IsOpen(PortKind::COM));
 }
 
 TEST_F(SerialLink, SecondOpenerOfAnOpenPortFails)
@@ -173,26 +170,26 @@ TEST_F(SerialLink, SecondOpenerOfAnOpenPortFails)
 TEST_F(SerialLink, PortRowChangesApplyToTheOpenLine)
 {
     ASSERT_TRUE(SendData("a"));
-    ChooseBaudRate(BaudRateForEntry(8));
+    Link().ChooseBaudRate(BaudRateForEntry(8));
     EXPECT_EQ(StatusText(), "BaudRate=128000");
     EXPECT_EQ(LineSpeed(), 128000);
     EXPECT_EQ(LineSettings().c_cflag & CSIZE, static_cast<tcflag_t>(CS8)) << "other settings kept";
 
     for (const auto& [entry, software] : {std::pair{FlowEntry::XonXoff, true}, std::pair{FlowEntry::None, false},
                                           std::pair{FlowEntry::RtsXonXoff, true}, std::pair{FlowEntry::Rts, false}}) {
-        ChooseFlowControl(entry);
+        Link().ChooseFlowControl(entry);
         const termios t = LineSettings();
         EXPECT_EQ((t.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF), software) << static_cast<int>(entry);
         EXPECT_EQ(t.c_cc[VSTART], 0x11);
         EXPECT_EQ(t.c_cc[VSTOP], 0x13);
     }
-    ChooseFlowControl(FlowEntry::XonXoff);
-    ChooseSerialPort("COM2");
+    Link().ChooseFlowControl(FlowEntry::XonXoff);
+    Link().ChooseSerialPort("COM2");
     EXPECT_EQ(StatusText(), "Serial Port: COM2");
-    EXPECT_FALSE(Link().serial.valid());
+    EXPECT_FALSE(Link().IsOpen(PortKind::COM));
 
     // A fresh open always starts without software flow.
-    ChooseSerialPort(pty.slavePath);
+    Link().ChooseSerialPort(pty.slavePath);
     ASSERT_TRUE(SendData("b"));
     EXPECT_EQ(LineSettings().c_iflag & (IXON | IXOFF), 0u);
     EXPECT_EQ(LineSpeed(), 128000) << "the chosen speed is used at the next open";
@@ -231,12 +228,12 @@ TEST_F(SerialLink, WindowsStyleNamesOpenTheMatchingNode)
 {
     const test::ScopedEnv root("QUORLIN_DEV_ROOT", dir.path().string());
     std::filesystem::create_symlink(pty.slavePath, dir / "ttyS2");
-    ChooseSerialPort("COM3");
+    Link().ChooseSerialPort("COM3");
     ASSERT_TRUE(SendData("ok"));
     EXPECT_EQ(test::ReadSome(pty.master, 2), "ok");
     EXPECT_EQ(StatusText(), "COM3" + kSentTail + " current sended:2 bytes,total sended:2 bytes ");
 
-    ChooseSerialPort("COM4");
+    Link().ChooseSerialPort("COM4");
     EXPECT_FALSE(SendData("x"));
     EXPECT_EQ(StatusText(), "COM4 is invalid,Please re-select the serial port!");
 }
@@ -247,9 +244,9 @@ TEST_F(SerialLink, ReportsSpeakTheInterfaceLanguage)
 {
     ASSERT_EQ(Translate_Load(std::filesystem::path(QUORLIN_PLUGIN_BUILD_DIR) / kLanguageLibrary), 0);
     ASSERT_EQ(Translate_SetLang(kTranslateAppKey, "zh_CN"), 0);
-    const bool sent = SendData("abc");
+    const bool sent = SendData("abc").ok();
     const std::string report = StatusText();
-    ChooseSerialPort("COM9");
+    Link().ChooseSerialPort("COM9");
     const std::string chosen = StatusText();
     Translate_Unload();
 

@@ -25,8 +25,7 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
-        const auto lock = LockLink();
-        Link().kind = PortKind::USB;
+        test::Reconfigure([](PortConfig& c) { c.kind = PortKind::USB; });
     }
 
     void AddInterface(const std::string& name, const char* interfaceClass, const fs::path& node = {})
@@ -88,9 +87,10 @@ TEST_F(UsbLink, HeldPrinterFailsWithoutTryingTheNext)
     {
         const link::UniqueFd other = link::OpenExclusive(Node("lp0"), O_RDWR);
         ASSERT_TRUE(other.valid());
-        EXPECT_FALSE(SendData("x"));
-        EXPECT_EQ(StatusText(), kOpenFailed);
-        EXPECT_FALSE(Link().usbWrite.valid());
+        const LinkResult held = SendData("x");
+        EXPECT_EQ(held.status, LinkStatus::Busy);
+        EXPECT_EQ(StatusText(), kOpenFailed + " (the port is held by another program)");
+        EXPECT_FALSE(Link().IsOpen(PortKind::USB));
     }
     ASSERT_TRUE(SendData("x"));
     EXPECT_EQ(test::ReadSome(a.master, 1), "x");
@@ -100,28 +100,30 @@ TEST_F(UsbLink, HeldPrinterFailsWithoutTryingTheNext)
 // Arrival and removal act whatever the selected kind, and each shows its report.
 TEST_F(UsbLink, HotPlugReportsWhateverTheKind)
 {
-    SelectPortKind(PortKind::NET);
+    Link().SelectPortKind(PortKind::NET);
     shown.clear();
-    UsbPrinterArrived();
+    Link().UsbPrinterArrived();
     EXPECT_EQ(StatusText(), kArrivedFailed);
-    EXPECT_FALSE(Link().usbWrite.valid());
+    EXPECT_FALSE(Link().IsOpen(PortKind::USB));
 
     test::Pty printer;
     AddInterface("lp0", "07", printer.slavePath);
-    UsbPrinterArrived();
+    Link().UsbPrinterArrived();
     EXPECT_EQ(StatusText(), kArrived);
-    EXPECT_TRUE(Link().usbWrite.valid());
-    UsbPrinterArrived(); // the same printer again: reopened, not leaked or refused
+    EXPECT_TRUE(Link().IsOpen(PortKind::USB));
+    Link().UsbPrinterArrived(); // the same printer again: reopened, not leaked or refused
     EXPECT_EQ(StatusText(), kArrived);
-    ASSERT_TRUE(OpenUsbReader());
+    ASSERT_TRUE(Link().OpenUsbReader());
+    Link().UsbPrinterArrived(); // while the reader holds the device, the writer shares its open
+    EXPECT_EQ(StatusText(), kArrived);
 
-    SelectPortKind(PortKind::COM);
+    Link().SelectPortKind(PortKind::COM);
     Unplug("lp0");
-    UsbPrinterRemoved();
+    Link().UsbPrinterRemoved();
     EXPECT_EQ(StatusText(), kRemoved);
-    EXPECT_FALSE(Link().usbWrite.valid());
-    EXPECT_TRUE(Link().usbRead.valid()) << "removal leaves the reader to its owner";
-    EXPECT_EQ(shown, (std::vector<std::string>{kArrivedFailed, kArrived, kArrived, "COM:", kRemoved}));
+    EXPECT_FALSE(Link().IsOpen(PortKind::USB));
+    EXPECT_TRUE(Link().IsUsbReaderOpen()) << "removal leaves the reader to its owner";
+    EXPECT_EQ(shown, (std::vector<std::string>{kArrivedFailed, kArrived, kArrived, kArrived, kRemoved}));
 }
 
 TEST_F(UsbLink, RepliesComeThroughTheReader)
@@ -132,23 +134,44 @@ TEST_F(UsbLink, RepliesComeThroughTheReader)
 
     ASSERT_TRUE(SendData("\x10\x04\x01"));
     EXPECT_EQ(test::ReadSome(printer.master, 3), "\x10\x04\x01");
-    EXPECT_EQ(ReadReply(reply, sizeof reply), 0) << "no reader open counts as a failed read";
-    EXPECT_FALSE(Link().usbWrite.valid());
+    EXPECT_EQ(ReadReply(reply, sizeof reply).status, LinkStatus::NotOpen) << "no reader open is a failed read";
+    EXPECT_FALSE(Link().IsOpen(PortKind::USB));
 
     ASSERT_TRUE(SendData("\x10\x04\x02"));
     EXPECT_EQ(test::ReadSome(printer.master, 3), "\x10\x04\x02");
-    ASSERT_TRUE(OpenUsbReader());
+    ASSERT_TRUE(Link().OpenUsbReader());
     ASSERT_EQ(::write(printer.master, "\x12", 1), 1);
-    EXPECT_EQ(ReadReply(reply, 1), 1);
+    EXPECT_EQ(ReadReply(reply, 1).count, 1u);
     EXPECT_EQ(reply[0], 0x12);
-    EXPECT_EQ(ReadReply(reply, 2), 0) << "nothing more within the time-out";
-    EXPECT_TRUE(Link().usbRead.valid());
+    const LinkResult nothing = ReadReply(reply, 2);
+    EXPECT_TRUE(nothing);
+    EXPECT_EQ(nothing.count, 0u) << "nothing more within the time-out";
+    EXPECT_TRUE(Link().IsUsbReaderOpen());
 
-    // The printer goes away: the failed read closes both handles.
+    // The printer goes away: the failed read says so and closes both handles.
     printer.closeMaster();
-    EXPECT_EQ(ReadReply(reply, sizeof reply), 0);
-    EXPECT_FALSE(Link().usbRead.valid());
-    EXPECT_FALSE(Link().usbWrite.valid());
+    EXPECT_EQ(ReadReply(reply, sizeof reply).status, LinkStatus::Gone);
+    EXPECT_FALSE(Link().IsUsbReaderOpen());
+    EXPECT_FALSE(Link().IsOpen(PortKind::USB));
+}
+
+// usblp allows one open per device: the reader and the writer share it, so closing the ports
+// while a reply reader is open, or a hot-plug arrival meanwhile, never locks the writer out.
+TEST_F(UsbLink, ReaderAndWriterShareOneOpen)
+{
+    test::Pty printer;
+    AddInterface("lp0", "07", printer.slavePath);
+    ASSERT_TRUE(Link().OpenUsbReader());
+    ASSERT_TRUE(SendData("a"));
+    ClosePorts();
+    ASSERT_TRUE(SendData("b")) << "the writer reopens through the reader's open";
+    Link().CloseUsbReader();
+    ASSERT_TRUE(SendData("c")) << "the writer keeps the device after the reader let go";
+    EXPECT_EQ(test::ReadSome(printer.master, 3), "abc");
+    ASSERT_TRUE(Link().OpenUsbReader());
+    ClosePorts();
+    Link().CloseUsbReader();
+    EXPECT_TRUE(FindUsbPrinter(UsbAccess::Write).valid()) << "closed once both let go";
 }
 
 TEST_F(UsbLink, VanishedPrinterFailsTheSendAndTheNextSendOpensAgain)
@@ -157,9 +180,9 @@ TEST_F(UsbLink, VanishedPrinterFailsTheSendAndTheNextSendOpensAgain)
     AddInterface("lp0", "07", printer->slavePath);
     ASSERT_TRUE(SendData("a"));
     printer->closeMaster();
-    EXPECT_FALSE(SendData("b"));
+    EXPECT_EQ(SendData("b").status, LinkStatus::Gone);
     EXPECT_EQ(StatusText(), "USB：send data failed!");
-    EXPECT_FALSE(Link().usbWrite.valid());
+    EXPECT_FALSE(Link().IsOpen(PortKind::USB));
     EXPECT_EQ(SentTotal(), 1);
 
     Unplug("lp0");
@@ -179,21 +202,22 @@ TEST_F(UsbLink, ClosingTouchesOnlyTheChannelsItOwns)
     test::Pty usb, serial, parallel;
     test::Listener listener("127.0.34.1");
     AddInterface("lp0", "07", usb.slavePath);
-    {
-        const auto lock = LockLink();
-        Link().serialName = serial.slavePath;
-        Link().parallelName = parallel.slavePath;
-        Link().printerAddress = listener.target();
-    }
-    const auto openAll = [] {
+    test::Reconfigure([&](PortConfig& c) {
+        c.serialName = serial.slavePath;
+        c.parallelName = parallel.slavePath;
+        c.printerAddress = listener.target().address;
+    });
+    const auto select = [](PortKind kind) { test::Reconfigure([&](PortConfig& c) { c.kind = kind; }); };
+    const auto openAll = [&] {
         for (const PortKind kind : {PortKind::LPT, PortKind::COM, PortKind::USB, PortKind::NET}) {
-            Link().kind = kind;
+            select(kind);
             ASSERT_TRUE(OpenPort());
         }
     };
     const auto openKinds = [] {
         const PrinterLink& l = Link();
-        return std::vector<bool>{l.parallel.valid(), l.serial.valid(), l.usbWrite.valid(), l.printerSocket.IsOpen()};
+        return std::vector<bool>{l.IsOpen(PortKind::LPT), l.IsOpen(PortKind::COM), l.IsOpen(PortKind::USB),
+                                 l.IsOpen(PortKind::NET)};
     };
     const std::pair<PortKind, std::vector<bool>> cases[] = {
         {PortKind::LPT, {true, true, true, true}},
@@ -201,18 +225,18 @@ TEST_F(UsbLink, ClosingTouchesOnlyTheChannelsItOwns)
         {PortKind::USB, {true, true, false, true}},
         {PortKind::NET, {true, true, true, false}},
     };
-    const auto lock = LockLink();
+    const auto session = Link().Session();
     for (const auto& [kind, stillOpen] : cases) {
         openAll();
-        Link().kind = kind;
+        select(kind);
         CloseCurrentPort();
         EXPECT_EQ(openKinds(), stillOpen) << static_cast<int>(kind);
     }
     openAll();
-    ASSERT_TRUE(OpenUsbReader());
+    ASSERT_TRUE(Link().OpenUsbReader());
     ClosePorts();
     EXPECT_EQ(openKinds(), (std::vector<bool>{false, false, false, false}));
-    EXPECT_TRUE(Link().usbRead.valid());
+    EXPECT_TRUE(Link().IsUsbReaderOpen());
 }
 
 TEST(UsbNotifications, OnlyPrinterNodesCount)
@@ -227,7 +251,7 @@ TEST(UsbNotifications, OnlyPrinterNodesCount)
 // that returns at once when nothing is pending.
 TEST(UsbNotifications, MonitorOffersADescriptorAndNeverBlocks)
 {
-    const auto monitor = RegisterUsbNotifications();
+    const auto monitor = RegisterUsbNotifications([](UsbEvent) {});
     if (!monitor)
         GTEST_SKIP() << "udev monitor not available here";
     EXPECT_GE(monitor->Fd(), 0);

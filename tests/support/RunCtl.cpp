@@ -1,5 +1,7 @@
 #include "support/RunCtl.h"
 
+#include "support/TempDir.h"
+
 #include <fcntl.h>
 #include <future>
 #include <sys/wait.h>
@@ -20,14 +22,24 @@ std::string Drain(int fd)
 
 } // namespace
 
-CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args)
+CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args,
+                         const std::optional<std::string>& input)
 {
+    const auto ini = settingsDir / "Printer.ini";
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(ini, ec)))
+        WriteFile(ini, std::string("[Printer Address]\nIP=") + kNowhereAddress + "\n");
+    // Standard input comes from a file of its own, so that the child never waits for a terminal.
+    const auto inputFile = settingsDir / ".stdin";
+    WriteFile(inputFile, input.value_or(""));
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         return {};
     args.insert(args.begin(), QUORLINCTL);
     const pid_t child = ::fork();
     if (child == 0) {
+        const int in = ::open(inputFile.c_str(), O_RDONLY);
+        ::dup2(in, 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         ::setenv("QUORLIN_CONFIG_DIR", settingsDir.c_str(), 1);

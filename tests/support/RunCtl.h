@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,14 @@ struct CtlOutcome {
     std::string err;
 };
 
-// Runs the built quorlinctl with `args`, its settings and log kept in `settingsDir`.
-CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args);
+// A loopback address where nothing listens: the printer of every test that has no own one, so that
+// no test ever reaches the design's default printer address on a real network.
+inline constexpr const char* kNowhereAddress = "127.0.0.254";
+
+// Runs the built quorlinctl with `args`, its settings and log kept in `settingsDir`. Standard
+// input is `input`, or empty (not a terminal) when none is given. When `settingsDir` has no
+// Printer.ini, one pointing the printer at kNowhereAddress is written first.
+CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args,
+                         const std::optional<std::string>& input = std::nullopt);
 
 } // namespace quorlin::test

@@ -10,6 +10,7 @@
 #include "ui/CDropEdit.h"
 #include "ui/CTrellanDlg.h"
 #include "ui/InfoBox.h"
+#include "ui/LinkRunner.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +42,8 @@ class TestCTrellanDlg : public QObject {
 private:
     std::unique_ptr<quorlin::test::TempDir> m_dir;
     std::unique_ptr<quorlin::test::ScopedEnv> m_config;
-    QStringList m_messages; // what InfoBox would have shown
+    QStringList m_messages; // what InfoBox and ConfirmBox would have shown
+    bool m_confirm = true;  // the answer to ConfirmBox
 
     // Tests read the English texts unless they choose a language.
     void writeIni(const std::string& text)
@@ -75,12 +77,25 @@ private:
 
     static void click(CTrellanDlg& w, const char* name) { child<QAbstractButton>(w, name)->click(); }
 
+    // Lets the link worker finish what the window gave it and delivers its reports.
+    static void settle(CTrellanDlg& w)
+    {
+        w.runner()->waitIdle();
+        QCoreApplication::processEvents();
+    }
+
+    static QString status(CTrellanDlg& w) { return child<QLineEdit>(w, "status")->text(); }
+
 private slots:
     void initTestCase()
     {
         const auto plugin = std::filesystem::path(QUORLIN_PLUGIN_BUILD_DIR) / quorlin::kLanguageLibrary;
         QCOMPARE(quorlin::Translate_Load(plugin), 0);
         quorlin::ui::SetInfoBoxObserver([this](const QString& text) { m_messages << text; });
+        quorlin::ui::SetConfirmBoxAnswer([this](const QString& text) {
+            m_messages << text;
+            return m_confirm;
+        });
     }
 
     void init()
@@ -107,10 +122,10 @@ private slots:
         click(*w, "send");
         const QByteArray once("No.1\r\nBLOCKNo.2\r\nBLOCKNo.3\r\nBLOCK");
         QCOMPARE(printer.read(once.size()), once);
+        settle(*w);        // a second Send while the first still runs would be refused
         click(*w, "send"); // numbering starts again at 1
         QCOMPARE(printer.read(once.size()), once);
-        QVERIFY(
-            child<QLineEdit>(*w, "status")->text().contains(QStringLiteral("total sended:%1").arg(2 * once.size())));
+        QTRY_VERIFY(status(*w).contains(QStringLiteral("total sended:%1").arg(2 * once.size())));
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -296,9 +311,10 @@ private slots:
         QCOMPARE(child<QComboBox>(*w, "com")->currentText().toStdString(), pty.path());
         click(*w, button.toLatin1().constData());
         QCOMPARE(serial ? pty.read(bytes.size()) : tcp.read(bytes.size()), bytes);
+        settle(*w);
         if (button == QLatin1String("drawer"))
-            QCOMPARE(child<QLineEdit>(*w, "status")->text(), QStringLiteral("Open the cash box success"));
-        QVERIFY(m_messages.isEmpty());
+            QCOMPARE(status(*w), QStringLiteral("Open the cash box success"));
+        QCOMPARE(m_messages.size(), button == QLatin1String("factoryReset") ? 1 : 0); // only the reset asks first
     }
 
     void drawerReportsFailure()
@@ -307,7 +323,7 @@ private slots:
         auto w = openWindow();
         child<QComboBox>(*w, "com")->setEditText(QStringLiteral("/nonexistent/tty"));
         click(*w, "drawer");
-        QCOMPARE(child<QLineEdit>(*w, "status")->text(), QStringLiteral("Failed to open the cash box"));
+        QTRY_COMPARE(status(*w), QStringLiteral("Failed to open the cash box"));
     }
 
     void portKindEnablesItsRow_data()
@@ -335,8 +351,8 @@ private slots:
         QCOMPARE(child<QComboBox>(*w, "lpt")->isEnabled(), lpt);
         for (const char* name : {"com", "baud", "flow"})
             QCOMPARE(child<QComboBox>(*w, name)->isEnabled(), com);
-        const auto lock = quorlin::LockLink();
-        QCOMPARE(static_cast<int>(quorlin::Link().kind), kind);
+        settle(*w);
+        QCOMPARE(static_cast<int>(*quorlin::Link().Config().kind), kind);
     }
 
     void serialSendRefreshesFlowAndClosesWhenIdle()
@@ -355,14 +371,14 @@ private slots:
             child<QComboBox>(*w, "flow")->setCurrentIndex(entry);
             click(*w, "send");
             QCOMPARE(printer.read(1), QByteArray("A"));
-            const auto lock = quorlin::LockLink();
-            QCOMPARE(quorlin::Link().framing.hardwareFlow, hardware);
-            QVERIFY(quorlin::Link().serial.valid());
+            settle(*w);
+            QCOMPARE(quorlin::Link().Config().framing.hardwareFlow, hardware);
+            QVERIFY(quorlin::Link().IsOpen(quorlin::PortKind::COM));
         }
         QVERIFY(idle->isActive());
         emit idle->timeout({}); // five seconds without a Send
-        const auto lock = quorlin::LockLink();
-        QVERIFY(!quorlin::Link().serial.valid());
+        settle(*w);
+        QVERIFY(!quorlin::Link().IsOpen(quorlin::PortKind::COM));
     }
 
     void languageSwitchTranslatesAndEmptiesTheComposer()
@@ -402,11 +418,11 @@ private slots:
             auto* baud = child<QComboBox>(*w, "baud");
             baud->setCurrentIndex(7);
             emit baud->activated(7);
-            QCOMPARE(child<QLineEdit>(*w, "status")->text(), QStringLiteral("BaudRate=115200"));
+            QTRY_COMPARE(status(*w), QStringLiteral("BaudRate=115200"));
             auto* com = child<QComboBox>(*w, "com");
             com->setCurrentIndex(1);
             emit com->activated(1);
-            QCOMPARE(child<QLineEdit>(*w, "status")->text(), QStringLiteral("Serial Port: COM2"));
+            QTRY_COMPARE(status(*w), QStringLiteral("Serial Port: COM2"));
             com->setEditText(QString::fromStdString(printer.path()));
             emit com->activated(-1);
             child<QLineEdit>(*w, "printerIp")->setText(QStringLiteral("10.9.8.7")); // never used for a connection
@@ -435,8 +451,10 @@ private slots:
         auto w = openWindow();
         for (int i = 0; i < 4; ++i)
             QVERIFY(!child<QRadioButton>(*w, qPrintable(QStringLiteral("port%1").arg(i)))->isChecked());
-        QCOMPARE(child<QComboBox>(*w, "com")->currentText(), QString());
-        QCOMPARE(child<QComboBox>(*w, "lpt")->currentIndex(), -1);
+        // Names that are no entry of their list stay as they were stored, so the technician sees them.
+        QCOMPARE(child<QComboBox>(*w, "com")->currentText(), QStringLiteral("COM999"));
+        QCOMPARE(child<QComboBox>(*w, "com")->currentIndex(), -1);
+        QCOMPARE(child<QComboBox>(*w, "lpt")->currentText(), QStringLiteral("LPT9"));
         type(*w, QStringLiteral("A"));
         click(*w, "send"); // no port kind: nothing is sent, nothing is asked
         QVERIFY(m_messages.isEmpty());
@@ -534,11 +552,9 @@ private slots:
         });
         comSettings->trigger();
         QVERIFY(seen);
-        const auto lock = quorlin::LockLink();
-        QCOMPARE(quorlin::Link().framing.dataBits, 7);
-        QCOMPARE(quorlin::Link().connectTimeout, std::chrono::milliseconds(10000));
-        quorlin::Link().framing = quorlin::SerialFraming{}; // the process-wide link as the next test expects it
-        quorlin::Link().connectTimeout = quorlin::kDefaultConnectTimeout;
+        settle(*w);
+        QCOMPARE(quorlin::Link().Config().framing.dataBits, 7);
+        QCOMPARE(quorlin::Link().Config().connectTimeout, std::chrono::milliseconds(10000));
     }
 
     void textFileCommands()

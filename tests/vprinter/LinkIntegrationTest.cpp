@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace quorlin::vprinter {
@@ -31,10 +32,10 @@ std::string ReadReplyBytes(std::size_t count)
     std::string out;
     for (int i = 0; i < 100 && out.size() < count; ++i) {
         std::uint8_t buf[16];
-        const int n = ReadReply(buf, sizeof buf);
-        out.append(reinterpret_cast<char*>(buf), static_cast<std::size_t>(std::max(n, 0)));
-        if (n <= 0)
-            std::this_thread::sleep_for(20ms);
+        const LinkResult read = ReadReply(buf, sizeof buf, 20ms);
+        if (!read)
+            break;
+        out.append(reinterpret_cast<char*>(buf), read.count);
     }
     return out;
 }
@@ -54,12 +55,20 @@ protected:
         std::string error;
         ASSERT_TRUE(printer->Start(error)) << error;
         ClosePorts();
+        Link().Configure(PortConfig{});
     }
     void TearDown() override
     {
         ClosePorts();
-        auto lock = LockLink();
-        Link().usbRead = {};
+        Link().CloseUsbReader();
+    }
+    void Use(PortKind kind, const std::function<void(PortConfig&)>& change = {})
+    {
+        PortConfig config = Link().Config();
+        config.kind = kind;
+        if (change)
+            change(config);
+        Link().Configure(config);
     }
 
     test::TempDir dir;
@@ -74,12 +83,10 @@ const std::string kStatusAnswer("\x14\x00\x00\x00", 4);
 
 TEST_F(LinkToVirtualPrinter, Network)
 {
-    {
-        auto lock = LockLink();
-        Link().printerAddress = {*ParseIpv4("127.44.0.6"), static_cast<std::uint16_t>(printer->RawPort())};
-        Link().addressSource = nullptr;
-    }
-    SelectPortKind(PortKind::NET);
+    Use(PortKind::NET, [&](PortConfig& c) {
+        c.printerAddress = *ParseIpv4("127.44.0.6");
+        c.printerPort = static_cast<std::uint16_t>(printer->RawPort());
+    });
     ASSERT_TRUE(SendData("over tcp\n")) << StatusText();
     EXPECT_TRUE(WaitForText(*printer, "over tcp"));
     ASSERT_TRUE(SendData(kStatusRequest));
@@ -88,11 +95,7 @@ TEST_F(LinkToVirtualPrinter, Network)
 
 TEST_F(LinkToVirtualPrinter, Serial)
 {
-    {
-        auto lock = LockLink();
-        Link().serialName = printer->SerialPath();
-    }
-    SelectPortKind(PortKind::COM);
+    Use(PortKind::COM, [&](PortConfig& c) { c.serialName = printer->SerialPath(); });
     ASSERT_TRUE(SendData("over serial\n")) << StatusText();
     EXPECT_TRUE(WaitForText(*printer, "over serial"));
     ASSERT_TRUE(SendData(kStatusRequest));
@@ -101,29 +104,22 @@ TEST_F(LinkToVirtualPrinter, Serial)
 
 TEST_F(LinkToVirtualPrinter, Parallel)
 {
-    {
-        auto lock = LockLink();
-        Link().parallelName = (dir.path() / "lp").string();
-    }
-    SelectPortKind(PortKind::LPT);
+    Use(PortKind::LPT, [&](PortConfig& c) { c.parallelName = (dir.path() / "lp").string(); });
     ASSERT_TRUE(SendData("over parallel\n")) << StatusText();
     EXPECT_TRUE(WaitForText(*printer, "over parallel"));
 }
 
 TEST_F(LinkToVirtualPrinter, UsbWithPlugAndUnplug)
 {
-    SelectPortKind(PortKind::USB);
+    Use(PortKind::USB);
     ASSERT_TRUE(SendData("over usb\n")) << StatusText();
     EXPECT_TRUE(WaitForText(*printer, "over usb"));
-    ASSERT_TRUE(OpenUsbReader());
+    ASSERT_TRUE(Link().OpenUsbReader());
     ASSERT_TRUE(SendData(kStatusRequest));
     EXPECT_EQ(ReadReplyBytes(4), kStatusAnswer);
 
     ClosePorts();
-    {
-        auto lock = LockLink();
-        Link().usbRead = {};
-    }
+    Link().CloseUsbReader();
     EXPECT_EQ(printer->Control("usb unplug"), "ok");
     EXPECT_FALSE(SendData("nobody there\n"));
     EXPECT_EQ(printer->Control("usb plug"), "ok");

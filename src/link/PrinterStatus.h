@@ -1,0 +1,52 @@
+#pragma once
+
+#include "link/LinkWorker.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// The printer's four status bytes (the answer to ESC v 0): b0 printer state, b1 errors, b2 paper
+// sensors, b3 unused. Read as one big-endian value S = b0 b1 b2 b3.
+namespace quorlin {
+
+inline constexpr std::string_view kStatusRequest{"\x1B\x76\x00", 3};
+
+struct StatusCondition {
+    std::string_view word; // for people and scripts: "paper-out", "cover-open", ...
+    std::uint32_t mask;    // bits of S
+    bool whenSet;          // the condition holds when a bit of the mask is set (false: when all are clear)
+    bool stopsPrinting;    // the printer cannot print while it holds
+};
+
+// Every condition the status bytes tell, in the order they are reported.
+inline constexpr std::array<StatusCondition, 9> kStatusConditions{{
+    {"offline", 0x08000000, true, true},
+    {"cover-open", 0x20000000, true, true},
+    {"paper-out", 0x00000C00, true, true},
+    {"paper-near-end", 0x00000300, true, false},
+    {"drawer-open", 0x04000000, false, false},
+    {"feed-button", 0x40000000, true, false},
+    {"cutter-error", 0x00080000, true, true},
+    {"recoverable-error", 0x00400000, true, true},
+    {"unrecoverable-error", 0x00200000, true, true},
+}};
+
+// S from the bytes received; bytes that did not arrive count as zero.
+std::uint32_t StatusValue(const std::uint8_t* bytes, std::size_t count);
+
+bool Holds(const StatusCondition& condition, std::uint32_t status);
+
+// The conditions that hold, as words ("online" when none holds that stops printing is not added).
+std::vector<std::string_view> StatusWords(std::uint32_t status);
+
+// True when no condition that stops printing holds.
+bool ReadyToPrint(std::uint32_t status);
+
+// A job that sends the status request on the selected link and waits for the four bytes. The
+// value is stored in `status`; the result fails with TimedOut when the printer did not answer.
+Job AskStatus(std::optional<std::uint32_t>& status, std::chrono::milliseconds wait);
+
+} // namespace quorlin
