@@ -179,7 +179,7 @@ std::string Le32(std::uint32_t v)
     return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
 }
 
-TEST(Firmware, ShortHeaderTransferIsEchoedAndEndsWithTheTrailer)
+TEST(Firmware, ShortHeaderTransferIsEchoedAndEndsWithThePayloadSum)
 {
     const std::string head = Hex("1f 1b 1f 00 00 01 f0");
     const std::string payload = "\x1b@printed? no\n\x1dV\x00 firmware bytes";
@@ -198,7 +198,8 @@ TEST(Firmware, ShortHeaderTransferIsEchoedAndEndsWithTheTrailer)
     const std::string data = payload + Le32(sum);
     bench.Feed(data.substr(0, 5)); // blocks arrive in pieces
     bench.Feed(data.substr(5));
-    EXPECT_EQ(std::string(bench.replies.begin(), bench.replies.end()), Le32(sum));
+    // On TCP the printer's sum sits in a line of 16 bytes.
+    EXPECT_EQ(std::string(bench.replies.begin(), bench.replies.end()), "SUM " + Le32(sum) + " UPDATED");
     EXPECT_TRUE(bench.EventsNamed("text").empty()) << "firmware bytes must not be printed";
     EXPECT_TRUE(bench.receipts.empty());
     // Afterwards the printer reads commands again.
