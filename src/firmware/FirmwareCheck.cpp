@@ -4,7 +4,13 @@
 #include "firmware/FirmwareWire.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorlin::firmware {
 
@@ -157,19 +163,42 @@ const char* DescribeCheckFailure(CheckFailure failure)
 
 std::uint32_t ByteSum(std::span<const std::uint8_t> bytes)
 {
-    // Each 32-bit lane wraps modulo 2^32 just like the whole sum, so the loop vectorises freely.
-    std::uint32_t sum = 0;
-    for (const std::uint8_t b : bytes)
-        sum += b;
-    return sum;
+    std::uint64_t sum = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // PSADBW adds eight bytes into a 64-bit lane in one step, a quarter of the work of widening
+    // each byte; four sums in flight keep the loop at memory speed. 64-bit lanes cannot overflow
+    // on a file of at most 2^30 bytes.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc[4] = {zero, zero, zero, zero};
+    for (; i + 64 <= bytes.size(); i += 64)
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i + 16 * k));
+            acc[k] = _mm_add_epi64(acc[k], _mm_sad_epu8(v, zero));
+        }
+    const __m128i total = _mm_add_epi64(_mm_add_epi64(acc[0], acc[1]), _mm_add_epi64(acc[2], acc[3]));
+    sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(total)) +
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
+#endif
+    for (; i < bytes.size(); ++i)
+        sum += bytes[i];
+    return static_cast<std::uint32_t>(sum);
 }
 
 std::uint32_t WordSum(std::span<const std::uint8_t> bytes)
 {
     std::uint32_t sum = 0;
     const std::size_t words = bytes.size() / 4;
-    for (std::size_t i = 0; i < words; ++i)
-        sum += ReadLe32(bytes, 4 * i);
+    for (std::size_t i = 0; i < words; ++i) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // A plain load the compiler can widen to vector adds.
+            std::uint32_t word;
+            std::memcpy(&word, bytes.data() + 4 * i, 4);
+            sum += word;
+        } else {
+            sum += ReadLe32(bytes, 4 * i);
+        }
+    }
     return sum;
 }
 

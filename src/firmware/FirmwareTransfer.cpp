@@ -18,9 +18,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // Reply sizes the steps ask for.
-constexpr std::size_t kShortReply = 4;  // file type, identity, length; the check on COM
+constexpr std::size_t kShortReply = 4; // file type, identity, length; the check on COM
 constexpr std::size_t kModelReply = 256;
-constexpr std::size_t kCheckReply = 16; // the check on NET and USB: the trailer is somewhere in it
+constexpr std::size_t kCheckReply = 16;   // the check on NET and USB: the trailer is somewhere in it
 constexpr std::size_t kUsbLeastReply = 3; // a USB reply is taken once this much has come
 
 // Procedure B's fixed offsets.

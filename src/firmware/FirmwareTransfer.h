@@ -49,7 +49,7 @@ struct TransferOutcome {
     std::uint64_t droppedReplyBytes = 0;
 };
 
-// Asked by the transfer between blocks and during every wait.
+// Asked by the transfer between blocks and during every wait, on the transfer's thread.
 class TransferControl {
 public:
     virtual ~TransferControl() = default;

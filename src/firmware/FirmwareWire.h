@@ -14,8 +14,8 @@ namespace quorlin::firmware {
 inline constexpr std::array<std::uint8_t, 7> kCommandPrefix = {0x1F, 0x1B, 0x1F, 0x00, 0x00, 0x01, 0xF0};
 
 // Procedure A: short-header and tagged files.
-inline constexpr std::uint8_t kStepFileType = 0x00;  // then file bytes 0-3
-inline constexpr std::uint8_t kStepLength = 0x01;    // then the payload length
+inline constexpr std::uint8_t kStepFileType = 0x00; // then file bytes 0-3
+inline constexpr std::uint8_t kStepLength = 0x01;   // then the payload length
 inline constexpr std::uint8_t kStepDataHeader = 0x02;
 inline constexpr std::uint8_t kStepModelQuery = 0x03;
 inline constexpr std::uint8_t kStepIdentity = 0x10; // then the file's last 32 bytes

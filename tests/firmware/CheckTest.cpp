@@ -118,13 +118,17 @@ const Case kCases[] = {
      CheckFailure::TaggedBounds},
     {"tagged: text length near 2^32", [] { return TaggedClaimingText(0xFFFFFFF0u); }, CheckFailure::TaggedBounds},
     {"tagged: no model tag", [] { return Tagged(4096, "KDMOAppXMCU:P58"); }, CheckFailure::TaggedNoModelTag},
-    {"tagged: list text without MCU", [] { return Tagged(4096, "KDMOAppMP58,P80KDMOApp"); },
-     CheckFailure::TaggedNoMcu},
+    {"tagged: list text without MCU", [] { return Tagged(4096, "KDMOAppMP58,P80KDMOApp"); }, CheckFailure::TaggedNoMcu},
     {"tagged: MCU only after the list ends", [] { return Tagged(4096, "KDMOAppMP58KDMOAppVMCU"); },
      CheckFailure::TaggedNoMcu},
     {"long", [] { return LongHeader(4096); }, CheckFailure::None},
     {"long: first byte zero", [] { return LongHeader(4096, std::string_view("\0L80", 4)); }, CheckFailure::LongType},
-    {"long: second byte zero", [] { return LongHeader(4096, std::string_view("Q\0" "80", 4)); },
+    {"long: second byte zero",
+     [] {
+         return LongHeader(4096, std::string_view("Q\0"
+                                                  "80",
+                                                  4));
+     },
      CheckFailure::LongType},
     {"long: fourth byte zero", [] { return LongHeader(4096, std::string_view("QL8\0", 4)); }, CheckFailure::LongType},
     {"long: length field L - 115", [] { return WithLe32(LongHeader(4096), 108, 4096 - 115); },
@@ -210,7 +214,8 @@ TEST(ModelList, FromText)
 TEST(ModelList, ZeroBytesOfTheTextAreDropped)
 {
     // A text byte equal to the mask unmasks to zero and is left out, even inside a tag.
-    const char raw[] = "KDMO\0AppMMCU:P5\0" "8,\xE9";
+    const char raw[] = "KDMO\0AppMMCU:P5\0"
+                       "8,\xE9";
     const std::string text(raw, sizeof raw - 1);
     const CheckResult r = CheckFirmware(Tagged(4096, text));
     ASSERT_TRUE(r.ok()) << DescribeCheckFailure(r.failure);

@@ -26,13 +26,15 @@ TEST(TransferMessage, BothLanguages)
     };
     const Row rows[] = {
         {Failed(Procedure::A, TransferStep::Identity, StepFault::Send), ".0",
-         "The upgrade process failed Code: .0!\r\n IOWriteID false.", "升级过程发生故障 Code: .0!\r\n IOWriteID false."},
+         "The upgrade process failed Code: .0!\r\n IOWriteID false.",
+         "升级过程发生故障 Code: .0!\r\n IOWriteID false."},
         {Failed(Procedure::A, TransferStep::Length, StepFault::Reply, {0x00, 0x9C, 0xFF, 0x80}), "12",
          "The upgrade process failed Code: 12!\r\n RL[00 9C FF 80]", "升级过程发生故障 Code: 12!\r\n RL[00 9C FF 80]"},
         {Failed(Procedure::A, TransferStep::ModelQuery, StepFault::Send), "10",
          "The upgrade process failed Code: 10!\r\n IOWriteL false.", "升级过程发生故障 Code: 10!\r\n IOWriteL false."},
         {Failed(Procedure::A, TransferStep::DataHeader, StepFault::Send), "20",
-         "The upgrade process failed Code: 20!\r\n IOWriteDH false.", "升级过程发生故障 Code: 20!\r\n IOWriteDH false."},
+         "The upgrade process failed Code: 20!\r\n IOWriteDH false.",
+         "升级过程发生故障 Code: 20!\r\n IOWriteDH false."},
         {Failed(Procedure::B, TransferStep::FileType, StepFault::Reply, {'N', 'o', '!', 0}), "02",
          "Wrong handshake signal Code: 02!\r\n RF[4E 6F 21 00]", "握手信号错误 Code: 02!\r\n RF[4E 6F 21 00]"},
         {Failed(Procedure::B, TransferStep::Identity, StepFault::Reply), "05",

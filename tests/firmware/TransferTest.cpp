@@ -53,7 +53,7 @@ public:
     void Progress(int position) override { positions.push_back(position); }
 };
 
-struct Run {
+struct Transcript {
     TransferOutcome outcome;
     std::string english;
     std::string chinese;
@@ -112,14 +112,14 @@ protected:
 
     void Tell(const std::string& command) { ASSERT_EQ(printer->Control(command).substr(0, 2), "ok") << command; }
 
-    Run Transfer(const Sample& sample, FirmwarePort port, const TransferTimings& timings = {},
-                 std::function<bool(const Recorder&)> stopWhen = {})
+    Transcript Transfer(const Sample& sample, FirmwarePort port, const TransferTimings& timings = {},
+                        std::function<bool(const Recorder&)> stopWhen = {})
     {
         auto channel = ChannelFor(port);
         Recorder control;
         if (stopWhen)
             control.stopWhen = [&] { return stopWhen(control); };
-        Run run;
+        Transcript run;
         run.outcome = TransferFirmware(sample.file.Bytes(), sample.check.layout, port, *channel, control, timings);
         run.english = TransferMessage(run.outcome, MessageLanguage::English);
         run.chinese = TransferMessage(run.outcome, MessageLanguage::Chinese);
@@ -135,7 +135,7 @@ protected:
         return state["recorded"].value("firmwareUpgrades", 0);
     }
 
-    test::TempDir dir;
+    quorlin::test::TempDir dir;
     std::unique_ptr<vprinter::VirtualPrinter> printer;
 };
 
@@ -150,9 +150,9 @@ bool Eventually(const std::function<bool()>& done)
 TEST(FirmwareSamples, EveryLayoutPassesTheCheck)
 {
     const std::pair<const char*, FirmwareKind> samples[] = {
-        {"short.fmw", FirmwareKind::ShortHeader},  {"short-wordsum.fmw", FirmwareKind::ShortHeader},
+        {"short.fmw", FirmwareKind::ShortHeader},    {"short-wordsum.fmw", FirmwareKind::ShortHeader},
         {"short-1m.fmw", FirmwareKind::ShortHeader}, {"tagged.fmw", FirmwareKind::Tagged},
-        {"tagged-2048.fmw", FirmwareKind::Tagged}, {"long.fmw", FirmwareKind::LongHeader},
+        {"tagged-2048.fmw", FirmwareKind::Tagged},   {"long.fmw", FirmwareKind::LongHeader},
         {"long-1m.fmw", FirmwareKind::LongHeader},
     };
     for (const auto& [name, kind] : samples)
@@ -168,6 +168,11 @@ struct Success {
     const char* setup; // a control command for the printer first, or null
 };
 
+void PrintTo(const Success& s, std::ostream* os)
+{
+    *os << PortName(s.port) << " " << s.sample << (s.setup ? std::string(" after '") + s.setup + "'" : "");
+}
+
 class Completes : public TransferToVirtualPrinter, public ::testing::WithParamInterface<Success> {};
 
 TEST_P(Completes, AndThePrinterTakesTheFile)
@@ -176,7 +181,7 @@ TEST_P(Completes, AndThePrinterTakesTheFile)
     if (p.setup)
         Tell(p.setup);
     const Sample sample = LoadSample(p.sample);
-    const Run run = Transfer(sample, p.port);
+    const Transcript run = Transfer(sample, p.port);
     EXPECT_EQ(run.outcome.status, TransferStatus::Completed) << run.english;
     EXPECT_EQ(run.english, "Upgrade is complete !");
     EXPECT_EQ(run.chinese, "升级完成 !");
@@ -189,22 +194,17 @@ TEST_P(Completes, AndThePrinterTakesTheFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, Completes,
-    ::testing::Values(Success{FirmwarePort::Net, "short.fmw", nullptr},
-                      Success{FirmwarePort::Com, "short.fmw", nullptr},
-                      Success{FirmwarePort::Usb, "short.fmw", nullptr},
-                      Success{FirmwarePort::Lpt, "short.fmw", nullptr},
-                      Success{FirmwarePort::Net, "short-wordsum.fmw", nullptr},
-                      Success{FirmwarePort::Com, "short-wordsum.fmw", nullptr},
-                      Success{FirmwarePort::Net, "tagged.fmw", nullptr},
-                      Success{FirmwarePort::Com, "tagged.fmw", nullptr},
-                      Success{FirmwarePort::Usb, "tagged.fmw", nullptr},
-                      Success{FirmwarePort::Lpt, "tagged.fmw", nullptr},
-                      Success{FirmwarePort::Net, "long.fmw", nullptr},
-                      Success{FirmwarePort::Com, "long.fmw", nullptr},
-                      Success{FirmwarePort::Usb, "long.fmw", nullptr},
-                      Success{FirmwarePort::Net, "short.fmw", "firmware identity ask"},
-                      Success{FirmwarePort::Usb, "tagged.fmw", "firmware identity ask"},
-                      Success{FirmwarePort::Com, "tagged.fmw", "firmware model *P58:V1,X:Y,*P80:V1"}),
+    ::testing::Values(
+        Success{FirmwarePort::Net, "short.fmw", nullptr}, Success{FirmwarePort::Com, "short.fmw", nullptr},
+        Success{FirmwarePort::Usb, "short.fmw", nullptr}, Success{FirmwarePort::Lpt, "short.fmw", nullptr},
+        Success{FirmwarePort::Net, "short-wordsum.fmw", nullptr},
+        Success{FirmwarePort::Com, "short-wordsum.fmw", nullptr}, Success{FirmwarePort::Net, "tagged.fmw", nullptr},
+        Success{FirmwarePort::Com, "tagged.fmw", nullptr}, Success{FirmwarePort::Usb, "tagged.fmw", nullptr},
+        Success{FirmwarePort::Lpt, "tagged.fmw", nullptr}, Success{FirmwarePort::Net, "long.fmw", nullptr},
+        Success{FirmwarePort::Com, "long.fmw", nullptr}, Success{FirmwarePort::Usb, "long.fmw", nullptr},
+        Success{FirmwarePort::Net, "short.fmw", "firmware identity ask"},
+        Success{FirmwarePort::Usb, "tagged.fmw", "firmware identity ask"},
+        Success{FirmwarePort::Com, "tagged.fmw", "firmware model *P58:V1,X:Y,*P80:V1"}),
     [](const auto& info) {
         std::string name = std::string(PortName(info.param.port)) + "_" + info.param.sample;
         if (info.param.setup)
@@ -219,7 +219,7 @@ TEST_F(TransferToVirtualPrinter, ProgressFollowsTheBlocks)
 {
     // Short-header on NET: P = 65524; the last block starts at 63488, so the bar stands at
     // 15 + floor(96 * 70 / 100) = 82 before the check.
-    Run run = Transfer(LoadSample("short.fmw"), FirmwarePort::Net);
+    Transcript run = Transfer(LoadSample("short.fmw"), FirmwarePort::Net);
     ASSERT_EQ(run.outcome.status, TransferStatus::Completed) << run.english;
     ASSERT_GE(run.progress.size(), 5u);
     EXPECT_EQ(std::vector<int>(run.progress.begin(), run.progress.begin() + 3), (std::vector<int>{5, 10, 15}));
@@ -237,7 +237,7 @@ TEST_F(TransferToVirtualPrinter, ProgressFollowsTheBlocks)
 TEST_F(TransferToVirtualPrinter, TaggedPayloadOfOneBlockGoesAs2048And4FromTheFileItself)
 {
     const Sample sample = LoadSample("tagged-2048.fmw");
-    const Run run = Transfer(sample, FirmwarePort::Net);
+    const Transcript run = Transfer(sample, FirmwarePort::Net);
     ASSERT_EQ(run.outcome.status, TransferStatus::Completed) << run.english;
     // File type, length, model query, data header, then the payload and its trailer.
     ASSERT_EQ(run.sent.size(), 6u);
@@ -277,7 +277,7 @@ TEST_P(Fails, WithTheStepsCodeAndText)
     Tell(p.fault);
     TransferTimings timings;
     timings.replyWait = 1500ms; // silence need not take the full six seconds here
-    const Run run = Transfer(LoadSample(p.sample), p.port, timings);
+    const Transcript run = Transfer(LoadSample(p.sample), p.port, timings);
     EXPECT_EQ(run.outcome.status, TransferStatus::Failed);
     EXPECT_EQ(FailureCode(run.outcome), p.code);
     EXPECT_EQ(run.english, p.message);
@@ -322,18 +322,18 @@ const Failure kFailures[] = {
      "ID authentication error Code: 05!\r\n RF[4E 6F 21 00]", LinkCause::None},
     {FirmwarePort::Usb, "long.fmw", "firmware wrong length", "08",
      "Data verification failure Code: 08!\r\n RL[4E 6F 21 00]", LinkCause::None},
-    {FirmwarePort::Net, "long.fmw", "firmware wrong start", "11", "The upgrade process failed Code: 11!\r\n IOReadL false.",
-     LinkCause::None},
+    {FirmwarePort::Net, "long.fmw", "firmware wrong start", "11",
+     "The upgrade process failed Code: 11!\r\n IOReadL false.", LinkCause::None},
     {FirmwarePort::Com, "long.fmw", "firmware wrong check", "14", "Upgrade failed Code: 14!\r\n RC[4E 6F 21 00]",
      LinkCause::None},
-    {FirmwarePort::Com, "long.fmw", "firmware silent type", "01", "The upgrade process failed Code: 01!\r\n IOReadF false.",
-     LinkCause::NoReply},
+    {FirmwarePort::Com, "long.fmw", "firmware silent type", "01",
+     "The upgrade process failed Code: 01!\r\n IOReadF false.", LinkCause::NoReply},
     {FirmwarePort::Net, "long.fmw", "firmware silent identity", "04",
      "The upgrade process failed Code: 04!\r\n IOReadID false.", LinkCause::NoReply},
     {FirmwarePort::Usb, "long.fmw", "firmware silent length", "07",
      "The upgrade process failed Code: 07!\r\n IOReadL false.", LinkCause::NoReply},
-    {FirmwarePort::Com, "long.fmw", "firmware silent start", "10", "The upgrade process failed Code: 10!\r\n IOReadL false.",
-     LinkCause::NoReply},
+    {FirmwarePort::Com, "long.fmw", "firmware silent start", "10",
+     "The upgrade process failed Code: 10!\r\n IOReadL false.", LinkCause::NoReply},
     {FirmwarePort::Net, "long.fmw", "firmware silent check", "13",
      "The upgrade process failed Code: 13!\r\n IOReadCC false.", LinkCause::NoReply},
     {FirmwarePort::Net, "long-1m.fmw", "firmware drop 8192", "12",
@@ -357,7 +357,7 @@ TEST_F(TransferToVirtualPrinter, ComCheckReplyMustBeTheTrailerItself)
 {
     Tell("firmware wrong check");
     const Sample sample = LoadSample("short.fmw");
-    const Run run = Transfer(sample, FirmwarePort::Com);
+    const Transcript run = Transfer(sample, FirmwarePort::Com);
     EXPECT_EQ(FailureCode(run.outcome), "23");
     const auto trailer = sample.file.Bytes().last(4);
     for (std::size_t i = 0; i < 4; ++i)
@@ -388,20 +388,20 @@ TEST_F(TransferToVirtualPrinter, UsbPrinterThatCannotBeOpenedForReading)
     auto channel = std::make_unique<DeviceChannel>(device, O_WRONLY);
     Recorder control;
     const Sample sample = LoadSample("short.fmw");
-    const auto outcome = TransferFirmware(sample.file.Bytes(), sample.check.layout, FirmwarePort::Usb, *channel, control);
+    const auto outcome =
+        TransferFirmware(sample.file.Bytes(), sample.check.layout, FirmwarePort::Usb, *channel, control);
     EXPECT_EQ(FailureCode(outcome), "-1");
     EXPECT_EQ(TransferMessage(outcome, MessageLanguage::English),
               "Unable to establish connection with printer Code: -1!\r\n IOopen false.");
-    EXPECT_EQ(TransferMessage(outcome, MessageLanguage::Chinese),
-              "无法与打印机建立连接 Code: -1!\r\n IOopen false.");
+    EXPECT_EQ(TransferMessage(outcome, MessageLanguage::Chinese), "无法与打印机建立连接 Code: -1!\r\n IOopen false.");
     EXPECT_TRUE(channel->sent.empty());
     EXPECT_EQ(channel->closes, 1);
 }
 
 TEST_F(TransferToVirtualPrinter, StopBetweenBlocks)
 {
-    const Run run = Transfer(LoadSample("long-1m.fmw"), FirmwarePort::Net, {},
-                             [](const Recorder& r) { return !r.positions.empty() && r.positions.back() >= 30; });
+    const Transcript run = Transfer(LoadSample("long-1m.fmw"), FirmwarePort::Net, {},
+                                    [](const Recorder& r) { return !r.positions.empty() && r.positions.back() >= 30; });
     EXPECT_EQ(run.outcome.status, TransferStatus::Cancelled);
     EXPECT_EQ(run.english, "The upgrade was cancelled !");
     EXPECT_EQ(run.closes, 1);
@@ -417,8 +417,8 @@ TEST_F(TransferToVirtualPrinter, StopDuringTheWaitForAReply)
     Tell("firmware silent type");
     for (const FirmwarePort port : {FirmwarePort::Com, FirmwarePort::Usb}) {
         const auto start = Clock::now();
-        const Run run = Transfer(LoadSample("short.fmw"), port, {},
-                                 [&](const Recorder&) { return Clock::now() - start > 300ms; });
+        const Transcript run =
+            Transfer(LoadSample("short.fmw"), port, {}, [&](const Recorder&) { return Clock::now() - start > 300ms; });
         EXPECT_EQ(run.outcome.status, TransferStatus::Cancelled) << PortName(port) << ": " << run.english;
         EXPECT_EQ(run.sent.size(), 1u) << "the file type went out, then the wait was cut short";
         EXPECT_EQ(run.closes, 1);

@@ -41,11 +41,11 @@ enum class UpgradeStep { None, Type, Identity, Length, Model, Start, Check };
 
 // How the printer answers a firmware upgrade, and the faults it has been told to show.
 struct UpgradeBehaviour {
-    bool askIdentity = false; // answer the file type with "?", so that the identity block follows
-    std::string modelReply;   // the model reply's entries, unmasked, without the braces
+    bool askIdentity = false;               // answer the file type with "?", so that the identity block follows
+    std::string modelReply;                 // the model reply's entries, unmasked, without the braces
     UpgradeStep wrong = UpgradeStep::None;  // answered wrongly
     UpgradeStep silent = UpgradeStep::None; // not answered at all
-    long long dropAfter = -1; // hang up once this many bytes of firmware data came (once); -1 never
+    long long dropAfter = -1;               // hang up once this many bytes of firmware data came (once); -1 never
 };
 
 // Print modes that ESC @ resets (the stored settings are kept).

@@ -33,8 +33,8 @@ struct StepName {
     UpgradeStep step;
 };
 constexpr StepName kStepNames[] = {
-    {"none", UpgradeStep::None},         {"type", UpgradeStep::Type},   {"identity", UpgradeStep::Identity},
-    {"length", UpgradeStep::Length},     {"model", UpgradeStep::Model}, {"start", UpgradeStep::Start},
+    {"none", UpgradeStep::None},     {"type", UpgradeStep::Type},   {"identity", UpgradeStep::Identity},
+    {"length", UpgradeStep::Length}, {"model", UpgradeStep::Model}, {"start", UpgradeStep::Start},
     {"check", UpgradeStep::Check},
 };
 
@@ -215,7 +215,8 @@ Interpreter::Step Interpreter::FirmwareData(Bytes in)
     upgrade.received += n;
     if (hangUp) {
         behaviour.dropAfter = -1;
-        Emit("firmware data", {}, {{"setting", "firmware upgrade"}, {"received", upgrade.received}, {"fault", "line hung up"}});
+        Emit("firmware data", {},
+             {{"setting", "firmware upgrade"}, {"received", upgrade.received}, {"fault", "line hung up"}});
         upgrade = Firmware{};
         m_hungUp = true;
         if (m_hangUp)
