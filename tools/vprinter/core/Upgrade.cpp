@@ -195,10 +195,11 @@ Interpreter::Step Interpreter::FirmwareData(Bytes in)
     auto& upgrade = m_firmware;
     auto& behaviour = m_printer.Upgrade();
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(in.size(), upgrade.remaining));
-    const bool hangUp =
-        behaviour.dropAfter >= 0 && upgrade.received + n >= static_cast<std::uint64_t>(behaviour.dropAfter);
+    // A drop set while the data was already flowing takes effect at once.
+    const auto dropAt = static_cast<std::uint64_t>(std::max<long long>(behaviour.dropAfter, 0));
+    const bool hangUp = behaviour.dropAfter >= 0 && upgrade.received + n >= dropAt;
     if (hangUp)
-        n = static_cast<std::size_t>(static_cast<std::uint64_t>(behaviour.dropAfter) - upgrade.received);
+        n = static_cast<std::size_t>(dropAt > upgrade.received ? dropAt - upgrade.received : 0);
     // Procedure A: the last four bytes are the trailer, not payload; its word sum takes whole words.
     const std::uint64_t words = upgrade.payload / 4 * 4;
     for (std::size_t i = 0; i < n; ++i) {
@@ -275,7 +276,8 @@ std::string UpgradeControl(UpgradeBehaviour& behaviour, std::string_view argumen
     std::string what, value;
     words >> what;
     if (what == "model") {
-        std::getline(words >> std::ws, value); // the rest of the line, blanks included
+        std::getline(words >> std::ws, value); // the rest of the line, inner blanks included
+        value.erase(value.find_last_not_of(" \t\r") + 1);
         if (value.empty())
             return "error: give the model reply's entries";
         behaviour.modelReply = value;

@@ -660,6 +660,8 @@ void VirtualPrinter::HangUp(Connection& c)
         const bool reopened = c.kind == Kind::Fifo ? OpenParallel(error) : OpenSerial(error);
         if (!reopened)
             m_printer.Event({{"ch", c.channel}, {"cmd", "fault"}, {"error", error}});
+        else if (c.kind == Kind::Pty)
+            m_printer.Event({{"ch", c.channel}, {"cmd", "serial port"}, {"path", m_serialPath}});
     }
 }
 
