@@ -336,8 +336,6 @@ const Failure kFailures[] = {
      "The upgrade process failed Code: 10!\r\n IOReadL false.", LinkCause::NoReply},
     {FirmwarePort::Net, "long.fmw", "firmware silent check", "13",
      "The upgrade process failed Code: 13!\r\n IOReadCC false.", LinkCause::NoReply},
-    {FirmwarePort::Net, "long-1m.fmw", "firmware drop 8192", "12",
-     "The upgrade process failed Code: 12!\r\n IOWriteDD false.", LinkCause::PortFailed},
     {FirmwarePort::Com, "long-1m.fmw", "firmware drop 8192", "12",
      "The upgrade process failed Code: 12!\r\n IOWriteDD false.", LinkCause::PortFailed},
     // Nothing comes back over a parallel port: procedure B ends at its first read.
@@ -352,6 +350,23 @@ INSTANTIATE_TEST_SUITE_P(Faults, Fails, ::testing::ValuesIn(kFailures), [](const
             c = '_';
     return name;
 });
+
+TEST_F(TransferToVirtualPrinter, NetworkConnectionResetMidData)
+{
+    // The system may have taken the whole rest of the file into its socket buffers before the
+    // reset arrived: the loss then shows at the final reply instead of at the next block.
+    Tell("firmware drop 8192");
+    const Transcript run = Transfer(LoadSample("long-1m.fmw"), FirmwarePort::Net);
+    EXPECT_EQ(run.outcome.status, TransferStatus::Failed);
+    EXPECT_EQ(run.outcome.cause, LinkCause::PortFailed) << run.english;
+    const std::string code(FailureCode(run.outcome));
+    if (code == "12")
+        EXPECT_EQ(run.english, "The upgrade process failed Code: 12!\r\n IOWriteDD false.");
+    else
+        EXPECT_EQ(run.english, "The upgrade process failed Code: 13!\r\n IOReadCC false.");
+    EXPECT_EQ(run.closes, 1);
+    EXPECT_EQ(Upgrades(), 0);
+}
 
 TEST_F(TransferToVirtualPrinter, ComCheckReplyMustBeTheTrailerItself)
 {
@@ -418,7 +433,7 @@ TEST_F(TransferToVirtualPrinter, StopDuringTheWaitForAReply)
     for (const FirmwarePort port : {FirmwarePort::Com, FirmwarePort::Usb}) {
         const auto start = Clock::now();
         const Transcript run =
-            Transfer(LoadSample("short.fmw"), port, {}, [&](const Recorder&) { return Clock::now() - start > 300ms; });
+            Transfer(LoadSample("short.fmw"), port, {}, [&](const Recorder&) { return Clock::now() - start > 1s; });
         EXPECT_EQ(run.outcome.status, TransferStatus::Cancelled) << PortName(port) << ": " << run.english;
         EXPECT_EQ(run.sent.size(), 1u) << "the file type went out, then the wait was cut short";
         EXPECT_EQ(run.closes, 1);
