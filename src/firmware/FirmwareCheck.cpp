@@ -4,8 +4,6 @@
 #include "firmware/FirmwareWire.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -65,9 +63,9 @@ CheckResult CheckShortHeader(Bytes file)
     if (payload != length - kShortOverhead)
         return Fail(CheckFailure::ShortLength);
     const std::uint32_t trailer = Trailer(file);
-    const Bytes data = file.subspan(kShortDataStart, payload);
     // The trailer is either sum; the word sum takes the whole words of the payload.
-    if (ByteSum(data) != trailer && WordSum(data) != trailer)
+    const PayloadSums sums = SumPayload(file.subspan(kShortDataStart, payload));
+    if (sums.bytes != trailer && sums.words != trailer)
         return Fail(CheckFailure::ShortSum);
     return Pass({FirmwareKind::ShortHeader, kShortDataStart, payload, trailer, {}});
 }
@@ -161,45 +159,48 @@ const char* DescribeCheckFailure(CheckFailure failure)
     return "";
 }
 
-std::uint32_t ByteSum(std::span<const std::uint8_t> bytes)
+PayloadSums SumPayload(std::span<const std::uint8_t> bytes)
 {
-    std::uint64_t sum = 0;
+    std::uint64_t byteSum = 0;
+    std::uint32_t wordSum = 0;
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // PSADBW adds eight bytes into a 64-bit lane in one step, a quarter of the work of widening
-    // each byte; four sums in flight keep the loop at memory speed. 64-bit lanes cannot overflow
-    // on a file of at most 2^30 bytes.
+    // One pass over memory for both sums. PSADBW adds eight bytes into a 64-bit lane in one
+    // step (64-bit lanes cannot overflow on a file of at most 2^30 bytes); the words add up in
+    // 32-bit lanes, which wrap just as the word sum does. Four blocks in flight keep the loop at
+    // memory speed.
     const __m128i zero = _mm_setzero_si128();
-    __m128i acc[4] = {zero, zero, zero, zero};
+    __m128i bytesAcc[4] = {zero, zero, zero, zero};
+    __m128i wordsAcc[4] = {zero, zero, zero, zero};
     for (; i + 64 <= bytes.size(); i += 64)
         for (int k = 0; k < 4; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i + 16 * k));
-            acc[k] = _mm_add_epi64(acc[k], _mm_sad_epu8(v, zero));
+            bytesAcc[k] = _mm_add_epi64(bytesAcc[k], _mm_sad_epu8(v, zero));
+            wordsAcc[k] = _mm_add_epi32(wordsAcc[k], v);
         }
-    const __m128i total = _mm_add_epi64(_mm_add_epi64(acc[0], acc[1]), _mm_add_epi64(acc[2], acc[3]));
-    sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(total)) +
-          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
+    const __m128i b = _mm_add_epi64(_mm_add_epi64(bytesAcc[0], bytesAcc[1]), _mm_add_epi64(bytesAcc[2], bytesAcc[3]));
+    byteSum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(b)) +
+              static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(b, b)));
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes),
+                    _mm_add_epi32(_mm_add_epi32(wordsAcc[0], wordsAcc[1]), _mm_add_epi32(wordsAcc[2], wordsAcc[3])));
+    wordSum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
 #endif
+    for (std::size_t w = i; w + 4 <= bytes.size(); w += 4)
+        wordSum += ReadLe32(bytes, w);
     for (; i < bytes.size(); ++i)
-        sum += bytes[i];
-    return static_cast<std::uint32_t>(sum);
+        byteSum += bytes[i];
+    return {static_cast<std::uint32_t>(byteSum), wordSum};
+}
+
+std::uint32_t ByteSum(std::span<const std::uint8_t> bytes)
+{
+    return SumPayload(bytes).bytes;
 }
 
 std::uint32_t WordSum(std::span<const std::uint8_t> bytes)
 {
-    std::uint32_t sum = 0;
-    const std::size_t words = bytes.size() / 4;
-    for (std::size_t i = 0; i < words; ++i) {
-        if constexpr (std::endian::native == std::endian::little) {
-            // A plain load the compiler can widen to vector adds.
-            std::uint32_t word;
-            std::memcpy(&word, bytes.data() + 4 * i, 4);
-            sum += word;
-        } else {
-            sum += ReadLe32(bytes, 4 * i);
-        }
-    }
-    return sum;
+    return SumPayload(bytes).words;
 }
 
 std::uint32_t ReadLe32(std::span<const std::uint8_t> bytes, std::size_t offset)

@@ -69,7 +69,12 @@ CheckResult CheckFirmware(std::span<const std::uint8_t> file);
 const char* DescribeCheckFailure(CheckFailure failure);
 
 // Sums as the files use them, modulo 2^32: of the bytes, and of the little-endian 32-bit words
-// (a tail shorter than a word is left out).
+// (a tail shorter than a word is left out). SumPayload gives both in one pass.
+struct PayloadSums {
+    std::uint32_t bytes = 0;
+    std::uint32_t words = 0;
+};
+PayloadSums SumPayload(std::span<const std::uint8_t> bytes);
 std::uint32_t ByteSum(std::span<const std::uint8_t> bytes);
 std::uint32_t WordSum(std::span<const std::uint8_t> bytes);
 

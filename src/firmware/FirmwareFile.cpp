@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,9 +38,16 @@ std::optional<FirmwareFile> FirmwareFile::Load(const std::filesystem::path& path
         problem = LoadProblem::Size;
         return std::nullopt;
     }
-    // Left uninitialised: every byte is read over at once, and zeroing first would touch the
-    // whole file's worth of memory twice.
-    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    // Memory of its own in large pages where the system allows: a file of hundreds of
+    // megabytes would otherwise spend longer in page faults than in reading.
+    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        error = errno;
+        problem = LoadProblem::Unreadable;
+        return std::nullopt;
+    }
+    Memory bytes(static_cast<std::uint8_t*>(memory), Unmap{size});
+    ::madvise(memory, size, MADV_HUGEPAGE);
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::read(fd.get(), bytes.get() + done, size - done);
@@ -52,8 +60,15 @@ std::optional<FirmwareFile> FirmwareFile::Load(const std::filesystem::path& path
         }
         done += static_cast<std::size_t>(n);
     }
+    // Held once and never written again: the transfer sends straight from these pages.
+    ::mprotect(memory, size, PROT_READ);
     problem = LoadProblem::None;
-    return FirmwareFile(std::move(bytes), size);
+    return FirmwareFile(std::move(bytes));
+}
+
+void FirmwareFile::Unmap::operator()(std::uint8_t* bytes) const
+{
+    ::munmap(bytes, size);
 }
 
 } // namespace quorlin::firmware

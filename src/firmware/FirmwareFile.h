@@ -25,13 +25,18 @@ public:
     // why in `problem`, with the errno of a failed open or read in `error` (0 otherwise).
     static std::optional<FirmwareFile> Load(const std::filesystem::path& path, LoadProblem& problem, int& error);
 
-    std::span<const std::uint8_t> Bytes() const { return {m_bytes.get(), m_size}; }
+    std::span<const std::uint8_t> Bytes() const { return {m_bytes.get(), m_bytes.get_deleter().size}; }
 
 private:
-    FirmwareFile(std::unique_ptr<std::uint8_t[]> bytes, std::size_t size) : m_bytes(std::move(bytes)), m_size(size) {}
+    struct Unmap {
+        std::size_t size = 0;
+        void operator()(std::uint8_t* bytes) const;
+    };
+    using Memory = std::unique_ptr<std::uint8_t[], Unmap>;
 
-    std::unique_ptr<std::uint8_t[]> m_bytes;
-    std::size_t m_size = 0;
+    explicit FirmwareFile(Memory bytes) : m_bytes(std::move(bytes)) {}
+
+    Memory m_bytes;
 };
 
 } // namespace quorlin::firmware

@@ -159,6 +159,22 @@ INSTANTIATE_TEST_SUITE_P(Files, CheckCases, ::testing::ValuesIn(kCases), [](cons
     return name;
 });
 
+TEST(FirmwareCheck, SumsMatchPlainLoopsAtEveryTailLength)
+{
+    File bytes(4099);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(0xFF - i * 7);
+    for (const std::size_t length : {0, 1, 3, 4, 63, 64, 65, 127, 130, 4096, 4099}) {
+        const File part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        std::uint32_t words = 0;
+        for (std::size_t i = 0; i + 4 <= length; i += 4)
+            words += part[i] | part[i + 1] << 8 | part[i + 2] << 16 | static_cast<std::uint32_t>(part[i + 3]) << 24;
+        const PayloadSums sums = SumPayload(part);
+        EXPECT_EQ(sums.bytes, PlainByteSum(part, 0, length)) << length;
+        EXPECT_EQ(sums.words, words) << length;
+    }
+}
+
 TEST(FirmwareCheck, FileOverTheLimitIsRefusedUnread)
 {
     // A mapping the check must not touch: its pages are never provided.
