@@ -25,7 +25,8 @@ public:
     // why in `problem`, with the errno of a failed open or read in `error` (0 otherwise).
     static std::optional<FirmwareFile> Load(const std::filesystem::path& path, LoadProblem& problem, int& error);
 
-    std::span<const std::uint8_t> Bytes() const { return {m_bytes.get(), m_bytes.get_deleter().size}; }
+    // Empty once the file has been moved away.
+    std::span<const std::uint8_t> Bytes() const { return {m_bytes.get(), m_bytes ? m_bytes.get_deleter().size : 0}; }
 
 private:
     struct Unmap {
