@@ -179,7 +179,7 @@ std::string Le32(std::uint32_t v)
     return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
 }
 
-TEST(Firmware, ShortHeaderTransferIsEchoedAndEndsWithTheTrailer)
+TEST(Firmware, ShortHeaderTransferIsEchoedAndEndsWithThePayloadSum)
 {
     const std::string head = Hex("1f 1b 1f 00 00 01 f0");
     const std::string payload = "\x1b@printed? no\n\x1dV\x00 firmware bytes";
@@ -198,7 +198,8 @@ TEST(Firmware, ShortHeaderTransferIsEchoedAndEndsWithTheTrailer)
     const std::string data = payload + Le32(sum);
     bench.Feed(data.substr(0, 5)); // blocks arrive in pieces
     bench.Feed(data.substr(5));
-    EXPECT_EQ(std::string(bench.replies.begin(), bench.replies.end()), Le32(sum));
+    // On TCP the printer's sum sits in a line of 16 bytes.
+    EXPECT_EQ(std::string(bench.replies.begin(), bench.replies.end()), "SUM " + Le32(sum) + " UPDATED");
     EXPECT_TRUE(bench.EventsNamed("text").empty()) << "firmware bytes must not be printed";
     EXPECT_TRUE(bench.receipts.empty());
     // Afterwards the printer reads commands again.
@@ -221,6 +222,50 @@ TEST(Firmware, LongHeaderTransferAnswersYesAndChecksTheSum)
         bench.Feed(payload);
         EXPECT_EQ(std::string(bench.replies.begin(), bench.replies.end()), claimed == 1 ? "No!" : "Yes");
     }
+}
+
+TEST(Firmware, DropSetWhileTheDataFlowsHangsUpAtOnce)
+{
+    const std::string head = Hex("1f 1b 1f 00 00 01 f0");
+    Bench bench;
+    bool hungUp = false;
+    bench.interpreter.SetHangUp([&] { hungUp = true; });
+    bench.Feed(head + Hex("00") + "ABCD");
+    bench.Feed(head + Hex("01") + std::string(104, '\x01'));
+    bench.Feed(head + Hex("02") + Le32(3000) + Le32(0));
+    bench.Feed(head + Hex("03"));
+    bench.replies.clear();
+    bench.Feed(std::string(1000, '\x5a'));
+    EXPECT_EQ(UpgradeControl(bench.printer.Upgrade(), " drop 10"), "ok");
+    bench.Feed(std::string(2000, '\x5a'));
+    EXPECT_TRUE(hungUp);
+    EXPECT_TRUE(bench.replies.empty());
+    EXPECT_EQ(bench.printer.Upgrade().dropAfter, -1) << "a drop happens once";
+    bench.Feed("ignored\n"); // the line is down until the connection is reset
+    EXPECT_TRUE(bench.EventsNamed("text").empty());
+    bench.interpreter.Reset();
+    bench.Feed("after\n");
+    EXPECT_EQ(bench.EventsNamed("text").size(), 1u);
+}
+
+TEST(Firmware, ControlCommands)
+{
+    UpgradeBehaviour b;
+    EXPECT_EQ(UpgradeControl(b, " wrong length"), "ok");
+    EXPECT_EQ(UpgradeControl(b, " silent check"), "ok");
+    EXPECT_EQ(UpgradeControl(b, " identity ask"), "ok");
+    EXPECT_EQ(UpgradeControl(b, " model *P58:V1, *P80:V1 "), "ok");
+    EXPECT_EQ(b.wrong, UpgradeStep::Length);
+    EXPECT_EQ(b.silent, UpgradeStep::Check);
+    EXPECT_TRUE(b.askIdentity);
+    EXPECT_EQ(b.modelReply, "*P58:V1, *P80:V1");
+    EXPECT_EQ(UpgradeControl(b, ""), "identity ask, model *P58:V1, *P80:V1, wrong length, silent check, drop -1");
+    for (const char* bad : {" wrong everything", " drop -5", " drop 5x", " model", " identity maybe", " reboot"})
+        EXPECT_EQ(UpgradeControl(b, bad).rfind("error: ", 0), 0u) << bad;
+    EXPECT_EQ(UpgradeControl(b, " clear"), "ok");
+    EXPECT_EQ(b.wrong, UpgradeStep::None);
+    EXPECT_EQ(b.silent, UpgradeStep::None);
+    EXPECT_TRUE(b.askIdentity) << "clear drops the faults, not the printer's ways";
 }
 
 } // namespace

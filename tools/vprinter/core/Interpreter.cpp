@@ -81,6 +81,8 @@ Interpreter::Interpreter(Printer& printer, std::string channel, ReplySink reply)
 
 void Interpreter::Feed(std::span<const std::uint8_t> bytes)
 {
+    if (m_hungUp)
+        return;
     m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
     Run(false);
 }
@@ -97,6 +99,7 @@ void Interpreter::Reset()
     m_buffer.clear();
     m_start = 0;
     m_firmware = Firmware{};
+    m_hungUp = false;
 }
 
 void Interpreter::Run(bool atEnd)

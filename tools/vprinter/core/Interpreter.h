@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorlin::vprinter {
@@ -29,6 +30,8 @@ public:
     void EndOfData();
     // Drops an unfinished command (the connection it came from is gone).
     void Reset();
+    // Called when a fault hangs up the line mid-upgrade; until Reset() nothing more is read.
+    void SetHangUp(std::function<void()> hangUp) { m_hangUp = std::move(hangUp); }
     std::size_t PendingBytes() const { return m_buffer.size() - m_start; }
 
 private:
@@ -47,6 +50,10 @@ private:
     Step ParseImpact(Bytes in);
     Step FirmwareStep(Bytes in, std::size_t at);
     Step FirmwareData(Bytes in);
+    void FinishFirmware();
+    std::optional<std::vector<std::uint8_t>> UpgradeAnswer(UpgradeStep step, std::vector<std::uint8_t> good,
+                                                           std::vector<std::uint8_t> wrong, nlohmann::json& fields);
+    std::vector<std::uint8_t> CheckReply(std::uint32_t sum) const;
     Step BarcodeCommand(Bytes in);
     Step QrCommand(Bytes in);
     Step GraphicsCommand(Bytes in, bool wideLength);
@@ -72,20 +79,26 @@ private:
     std::string m_text;
     std::size_t m_textBytes = 0;
     // A firmware transfer in progress: 'A' (short-header and tagged files: echoes and the
-    // trailer) or 'B' (long-header files: "Yes" to every step), and the payload still to come,
-    // which bypasses the command parser.
+    // payload's sum) or 'B' (long-header files: "Yes" to every step), and the data still to
+    // come, which bypasses the command parser.
     struct Firmware {
         char procedure = 0;
         std::uint64_t payload = 0;
         std::uint64_t remaining = 0;
         std::uint64_t received = 0;
         std::uint32_t sum = 0;
+        std::uint32_t wordSum = 0;
         std::uint32_t expectedSum = 0;
-        std::uint8_t last[4] = {};
+        std::uint8_t trailer[4] = {};
     } m_firmware;
+    std::function<void()> m_hangUp;
+    bool m_hungUp = false;
     Bitmap m_downloaded; // GS * image
     Bitmap m_buffered;   // GS ( L function 112 image
 };
+
+// Runs the arguments of the "firmware" control command on `behaviour`; returns the answer line.
+std::string UpgradeControl(UpgradeBehaviour& behaviour, std::string_view arguments);
 
 // Lower-case hexadecimal with blanks, the way the events show raw bytes.
 std::string HexBytes(std::span<const std::uint8_t> bytes, std::size_t limit = 48);

@@ -74,6 +74,8 @@ Printer::Printer(int paperDots) : m_paperDots(paperDots), m_paper(paperDots, 0)
                   {"selfTests", 0},
                   {"factoryResets", 0},
                   {"unknownBytes", 0}};
+    // One entry the tool ignores (no "*") and the printer's own model.
+    m_upgrade.modelReply = paperDots <= 384 ? "FW:2.1,*P58:V1" : "FW:2.1,*P80:V1";
     Initialize();
 }
 

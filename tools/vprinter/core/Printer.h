@@ -34,6 +34,20 @@ struct StatusFlags {
     bool cutterError = false;
 };
 
+// The steps of a firmware upgrade that a fault can hit. In procedure B (long-header files) Type
+// is the handshake, Identity the header block, Length the length and check block and Check the
+// final reply.
+enum class UpgradeStep { None, Type, Identity, Length, Model, Start, Check };
+
+// How the printer answers a firmware upgrade, and the faults it has been told to show.
+struct UpgradeBehaviour {
+    bool askIdentity = false;               // answer the file type with "?", so that the identity block follows
+    std::string modelReply;                 // the model reply's entries, unmasked, without the braces
+    UpgradeStep wrong = UpgradeStep::None;  // answered wrongly
+    UpgradeStep silent = UpgradeStep::None; // not answered at all
+    long long dropAfter = -1;               // hang up once this many bytes of firmware data came (once); -1 never
+};
+
 // Print modes that ESC @ resets (the stored settings are kept).
 struct Modes {
     int align = 0;
@@ -111,6 +125,8 @@ public:
     int PaperDots() const { return m_paperDots; }
     int Language() const;
 
+    UpgradeBehaviour& Upgrade() { return m_upgrade; }
+
     StatusFlags& Status() { return m_status; }
     // The four status bytes of ESC v (the automatic-status layout).
     std::vector<std::uint8_t> StatusBytes() const;
@@ -153,6 +169,7 @@ private:
     nlohmann::json m_stored;
     nlohmann::json m_recorded;
     StatusFlags m_status;
+    UpgradeBehaviour m_upgrade;
     std::function<void(const nlohmann::json&)> m_eventSink;
     std::function<void(const Receipt&)> m_receiptSink;
     std::function<void()> m_stateSink;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 
 namespace quorlin::vprinter {
 
@@ -585,119 +584,6 @@ Interpreter::Step Interpreter::ParseQueue(Bytes in)
     apply();
     m_printer.StateChanged();
     return c.pos;
-}
-
-Interpreter::Step Interpreter::FirmwareStep(Bytes in, std::size_t at)
-{
-    // 1F 1B 1F 00 00 01 F0, a step byte and its parameters.
-    if (in.size() <= at)
-        return std::nullopt;
-    const int step = in[at];
-    auto& fw = m_firmware;
-    auto need = [&](std::size_t n) { return in.size() >= at + 1 + n; };
-    auto params = [&](std::size_t n) { return in.subspan(at + 1, n); };
-    static const std::vector<std::uint8_t> kYes = {'Y', 'e', 's'};
-    std::size_t length = 0;
-    std::vector<std::uint8_t> reply;
-    json fields = {{"setting", "firmware upgrade"}, {"step", step}};
-    if (step == 0x00) {
-        if (!need(4))
-            return std::nullopt;
-        length = 4;
-        const auto type = params(4);
-        const bool shortOrTagged =
-            std::equal(type.begin(), type.begin() + 3, "Tez") || std::equal(type.begin(), type.end(), "KDMO");
-        fw = Firmware{};
-        fw.procedure = shortOrTagged ? 'A' : 'B';
-        // The file type answered as it came: no identity step is asked for.
-        reply = shortOrTagged ? std::vector<std::uint8_t>(type.begin(), type.end()) : kYes;
-        fields["procedure"] = std::string(1, fw.procedure);
-    } else if (fw.procedure == 0) {
-        fields["error"] = "no handshake before this step";
-    } else if (fw.procedure == 'A' && step == 0x10) {
-        if (!need(32))
-            return std::nullopt;
-        length = 32;
-        fields["note"] = "identity block taken; the printer never asks for it";
-    } else if (step == 0x01) {
-        length = fw.procedure == 'A' ? 4 : 104;
-        if (!need(length))
-            return std::nullopt;
-        if (fw.procedure == 'A') {
-            const auto p = params(4);
-            fw.payload = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-            reply.assign(p.begin(), p.end());
-            fields["payload"] = fw.payload;
-        } else {
-            reply = kYes;
-        }
-    } else if (step == 0x02) {
-        length = fw.procedure == 'A' ? 0 : 8;
-        if (!need(length))
-            return std::nullopt;
-        if (fw.procedure == 'A') {
-            fw.remaining = fw.payload + 4; // the payload and its 4-byte trailer follow
-        } else {
-            const auto p = params(8);
-            fw.payload = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-            fw.expectedSum = p[4] | (p[5] << 8) | (p[6] << 16) | (static_cast<std::uint32_t>(p[7]) << 24);
-            reply = kYes;
-            fields["payload"] = fw.payload;
-        }
-    } else if (step == 0x03) {
-        if (fw.procedure == 'A') {
-            // The model reply names no model, so no model list can refuse the file.
-            reply = {0x00};
-        } else {
-            fw.remaining = fw.payload;
-            reply = kYes;
-        }
-    } else {
-        fields["error"] = "unknown step";
-    }
-    fw.received = 0;
-    const std::size_t used = at + 1 + length;
-    if (!reply.empty())
-        fields["reply"] = HexBytes(reply);
-    Emit("US ESC US 00 F0", in.first(used), fields);
-    if (!reply.empty())
-        Reply(std::move(reply));
-    if (fw.remaining == 0 && step == 0x03 && fw.procedure == 'B' && fw.payload == 0)
-        Reply(kYes);
-    return used;
-}
-
-Interpreter::Step Interpreter::FirmwareData(Bytes in)
-{
-    auto& fw = m_firmware;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(in.size(), fw.remaining));
-    for (std::size_t i = 0; i < n; ++i) {
-        // In procedure A the last four bytes are the trailer, not payload.
-        if (fw.procedure == 'B' || fw.received + i < fw.payload)
-            fw.sum += in[i];
-        std::memmove(fw.last, fw.last + 1, 3);
-        fw.last[3] = in[i];
-    }
-    fw.remaining -= n;
-    fw.received += n;
-    if (fw.remaining == 0) {
-        std::vector<std::uint8_t> reply;
-        json fields = {{"setting", "firmware upgrade"}, {"received", fw.received}};
-        if (fw.procedure == 'A') {
-            reply.assign(fw.last, fw.last + 4);
-        } else {
-            const bool good = fw.sum == fw.expectedSum;
-            reply = good ? std::vector<std::uint8_t>{'Y', 'e', 's'} : std::vector<std::uint8_t>{'N', 'o', '!'};
-            fields["checksum"] = good ? "good" : "bad";
-        }
-        fields["reply"] = HexBytes(reply);
-        Emit("firmware data", {}, fields);
-        m_printer.Recorded()["firmwareUpgrades"] = m_printer.Recorded().value("firmwareUpgrades", 0) + 1;
-        m_printer.StateChanged();
-        Reply(std::move(reply));
-        fw = Firmware{};
-    }
-    return n;
 }
 
 Interpreter::Step Interpreter::ParseImpact(Bytes in)

@@ -115,6 +115,7 @@ struct VirtualPrinter::Connection {
     std::string controlLine;
     long received = 0;
     bool closed = false;
+    bool hangUp = false; // a fault asked to hang up the line
 };
 
 VirtualPrinter::VirtualPrinter(Options options)
@@ -147,6 +148,13 @@ const char* VirtualPrinter::HelpText()
            "fault reset BYTES    reset the next TCP connection once BYTES have arrived on it\n"
            "usb plug|unplug      present or remove the USB printer in the fake trees\n"
            "usb drop             remove it while in use (open handles fail)\n"
+           "firmware             the firmware upgrade's answers and faults\n"
+           "firmware identity ask|skip  ask for the identity block or not (default skip)\n"
+           "firmware model TEXT  the model reply's entries (default FW:2.1,*P80:V1; 58 mm *P58:V1)\n"
+           "firmware wrong STEP  answer STEP wrongly; STEP: type identity length model start check\n"
+           "firmware silent STEP do not answer STEP\n"
+           "firmware drop BYTES  hang up the line once BYTES of firmware data came (once)\n"
+           "firmware clear       no firmware faults\n"
            "queue-ticket         print the next queue ticket from the stored template\n"
            "flush                end the paper in the printer as a receipt\n"
            "state                the printer's state as JSON\n"
@@ -180,34 +188,10 @@ bool VirtualPrinter::Start(std::string& error)
         return false;
     if (m_options.searchPort >= 0 && !OpenSearch(error))
         return false;
-    if (m_options.serial) {
-        auto c = std::make_unique<Connection>();
-        // Our own slave handle keeps the line up between the client's opens.
-        if (!OpenPty(c->fd, c->keepAlive, m_serialPath, error))
-            return false;
-        c->kind = Kind::Pty;
-        c->channel = "serial";
-        m_connections.push_back(std::move(c));
-        if (!m_options.outDir.empty()) {
-            std::error_code ec;
-            fs::remove(m_options.outDir / "serial", ec);
-            fs::create_symlink(m_serialPath, m_options.outDir / "serial", ec);
-        }
-    }
-    if (!m_options.parallel.empty()) {
-        std::error_code ec;
-        fs::remove(m_options.parallel, ec);
-        if (::mkfifo(m_options.parallel.c_str(), 0660) != 0) {
-            error = Errno("mkfifo " + m_options.parallel.string());
-            return false;
-        }
-        // Read-write, so that the FIFO never reports end-of-file between writers.
-        auto c = std::make_unique<Connection>();
-        c->fd = Fd(::open(m_options.parallel.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-        c->kind = Kind::Fifo;
-        c->channel = "parallel";
-        m_connections.push_back(std::move(c));
-    }
+    if (m_options.serial && !OpenSerial(error))
+        return false;
+    if (!m_options.parallel.empty() && !OpenParallel(error))
+        return false;
     if (!m_options.usbRoot.empty()) {
         if (!OpenPty(m_usbMaster, m_usbSlave, m_usbPtyPath, error) || !PlugUsb(error))
             return false;
@@ -236,6 +220,42 @@ bool VirtualPrinter::Start(std::string& error)
     (void)Font::Default(); // read the glyphs now rather than during the first print
     m_running = true;
     m_thread = std::thread([this] { Loop(); });
+    return true;
+}
+
+bool VirtualPrinter::OpenSerial(std::string& error)
+{
+    auto c = std::make_unique<Connection>();
+    // Our own slave handle keeps the line up between the client's opens.
+    if (!OpenPty(c->fd, c->keepAlive, m_serialPath, error))
+        return false;
+    c->kind = Kind::Pty;
+    c->channel = "serial";
+    Attach(*c);
+    m_connections.push_back(std::move(c));
+    if (!m_options.outDir.empty()) {
+        std::error_code ec;
+        fs::remove(m_options.outDir / "serial", ec);
+        fs::create_symlink(m_serialPath, m_options.outDir / "serial", ec);
+    }
+    return true;
+}
+
+bool VirtualPrinter::OpenParallel(std::string& error)
+{
+    std::error_code ec;
+    fs::remove(m_options.parallel, ec);
+    if (::mkfifo(m_options.parallel.c_str(), 0660) != 0) {
+        error = Errno("mkfifo " + m_options.parallel.string());
+        return false;
+    }
+    // Read-write, so that the FIFO never reports end-of-file between writers.
+    auto c = std::make_unique<Connection>();
+    c->fd = Fd(::open(m_options.parallel.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    c->kind = Kind::Fifo;
+    c->channel = "parallel";
+    Attach(*c);
+    m_connections.push_back(std::move(c));
     return true;
 }
 
@@ -472,6 +492,7 @@ void VirtualPrinter::Attach(Connection& c)
         }
         conn->replies.push_back({Clock::now() + std::chrono::milliseconds(m_slowMs), std::move(bytes)});
     });
+    c.interpreter->SetHangUp([conn = &c] { conn->hangUp = true; });
 }
 
 bool VirtualPrinter::OpenSearch(std::string& error)
@@ -591,10 +612,11 @@ void VirtualPrinter::ReadFrom(Connection& c)
             if (reset) {
                 m_resetAfter = -1;
                 m_printer.Event({{"ch", c.channel}, {"cmd", "fault"}, {"fault", "connection reset mid-block"}});
-                const linger hard{1, 0};
-                ::setsockopt(c.fd.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-                c.interpreter->Reset();
-                c.closed = true;
+                ResetTcp(c);
+                return;
+            }
+            if (c.hangUp) {
+                HangUp(c);
                 return;
             }
             continue;
@@ -611,6 +633,35 @@ void VirtualPrinter::ReadFrom(Connection& c)
             }
         }
         return;
+    }
+}
+
+void VirtualPrinter::ResetTcp(Connection& c)
+{
+    const linger hard{1, 0};
+    ::setsockopt(c.fd.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    c.interpreter->Reset();
+    c.closed = true;
+}
+
+void VirtualPrinter::HangUp(Connection& c)
+{
+    m_printer.Event({{"ch", c.channel}, {"cmd", "fault"}, {"fault", "line hung up"}});
+    std::string error;
+    if (c.kind == Kind::Tcp) {
+        ResetTcp(c);
+    } else if (c.channel == "usb") {
+        UnplugUsb(true); // as if the cable were pulled; "usb plug" brings the printer back
+    } else {
+        // Closing our end fails the client's handle; the port comes back as a fresh line.
+        c.closed = true;
+        c.fd.Reset();
+        c.keepAlive.Reset();
+        const bool reopened = c.kind == Kind::Fifo ? OpenParallel(error) : OpenSerial(error);
+        if (!reopened)
+            m_printer.Event({{"ch", c.channel}, {"cmd", "fault"}, {"error", error}});
+        else if (c.kind == Kind::Pty)
+            m_printer.Event({{"ch", c.channel}, {"cmd", "serial port"}, {"path", m_serialPath}});
     }
 }
 
@@ -780,6 +831,12 @@ std::string VirtualPrinter::ControlLocked(const std::string& line)
         }
         m_printer.Event({{"cmd", "control"}, {"line", line}});
         return "ok";
+    }
+    if (verb == "firmware") {
+        const auto args = line.find("firmware") + std::string("firmware").size();
+        std::string answer = UpgradeControl(m_printer.Upgrade(), line.substr(args));
+        m_printer.Event({{"cmd", "control"}, {"line", line}});
+        return answer;
     }
     if (verb == "queue-ticket")
         return PrintQueueTicket();

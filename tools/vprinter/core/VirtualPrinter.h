@@ -90,6 +90,8 @@ private:
     void Wake();
     bool OpenListener(Fd& fd, int& port, std::string& error);
     bool OpenPty(Fd& master, Fd& slave, std::string& path, std::string& error);
+    bool OpenSerial(std::string& error);
+    bool OpenParallel(std::string& error);
     bool PlugUsb(std::string& error);
     void UnplugUsb(bool drop);
     void Accept(Fd& listener, const std::string& channel);
@@ -98,6 +100,8 @@ private:
     void Attach(Connection& c);
     void ReadFrom(Connection& c);
     void SendReplies(Connection& c);
+    void ResetTcp(Connection& c);
+    void HangUp(Connection& c);
     void Record(const std::string& channel, const std::uint8_t* data, std::size_t length);
     void OnEvent(const nlohmann::json& event);
     void OnReceipt(const Receipt& receipt);
