@@ -2,6 +2,7 @@
 
 #include "console/CodePage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -54,36 +55,19 @@ std::size_t GbkCharLength(unsigned char lead)
     return lead >= 0x81 && lead <= 0xFE ? 2 : 1;
 }
 
-// A zero-padded block of `size` bytes holding `line` (GBK, ending in a line feed).
-std::string LineBlock(std::size_t size, std::string line)
-{
-    if (line.size() > size) {
-        line.pop_back(); // the line feed, put back after the cut
-        std::size_t keep = 0;
-        while (keep < line.size() && keep + GbkCharLength(static_cast<unsigned char>(line[keep])) < size)
-            keep += GbkCharLength(static_cast<unsigned char>(line[keep]));
-        line.resize(keep);
-        line += '\n';
-    }
-    line.resize(size, '\0');
-    return line;
-}
-
-// One test line: UTF-8 text with the number in its place, as a block of `size` GBK bytes.
-std::optional<std::string> TestLine(std::size_t size, std::string_view before, long long number, std::string_view after)
-{
-    const auto gbk = EncodeCodePage(kGbk, std::string(before) + std::to_string(number) + std::string(after));
-    if (!gbk)
-        return std::nullopt;
-    return LineBlock(size, *gbk);
-}
-
+// One test line: UTF-8 text as a block of `size` GBK bytes.
 std::optional<std::string> TestLine(std::size_t size, std::string_view text)
 {
     const auto gbk = EncodeCodePage(kGbk, text);
     if (!gbk)
         return std::nullopt;
-    return LineBlock(size, *gbk);
+    return GbkLineBlock(size, *gbk);
+}
+
+// The same with the number in its place.
+std::optional<std::string> TestLine(std::size_t size, std::string_view before, long long number, std::string_view after)
+{
+    return TestLine(size, std::string(before) + std::to_string(number) + std::string(after));
 }
 
 // Blocks made of fixed bytes and test lines; refused only when GBK is missing on this system.
@@ -104,6 +88,20 @@ const char* DirectionText(int direction)
 }
 
 } // namespace
+
+std::string GbkLineBlock(std::size_t size, std::string line)
+{
+    if (line.size() > size) {
+        line.pop_back(); // the line feed, put back after the cut
+        std::size_t keep = 0;
+        while (keep < line.size() && keep + GbkCharLength(static_cast<unsigned char>(line[keep])) < size)
+            keep += GbkCharLength(static_cast<unsigned char>(line[keep]));
+        line.resize(std::min(keep, line.size()));
+        line += '\n';
+    }
+    line.resize(size, '\0');
+    return line;
+}
 
 Built OpenBlackMark()
 {

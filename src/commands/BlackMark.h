@@ -49,4 +49,7 @@ Built BlackMarkFeedToCutTest(const BlackMarkValues& values);
 Built BlackMarkFeedToPrintStartTest(const BlackMarkValues& values);
 Built BlackMarkTicketTest(const BlackMarkValues& values);
 
+// A test line (GBK, ending in a line feed) in a zero-padded block of `size` bytes, cut as above.
+std::string GbkLineBlock(std::size_t size, std::string line);
+
 } // namespace quorlin::commands

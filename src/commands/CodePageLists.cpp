@@ -199,7 +199,7 @@ constexpr std::array<std::string_view, kInputCodePageCount> kInputCodePages{
     "28598 - Hebrew(ISO - Visual)",
     "28599 - Turkish(ISO)",
     "28603 - Estonian(ISO)",
-    "\\t28605 - Latin 9 (ISO)",
+    "\t28605 - Latin 9 (ISO)",
     "29001 - Europa",
     "38598 - Hebrew(ISO - Logical)",
     "50220 - Japanese(JIS)",

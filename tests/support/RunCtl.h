@@ -12,6 +12,9 @@ struct CtlOutcome {
     std::string err;
 };
 
+// Runs a program (a path, or a name found on PATH) with its arguments and waits for it.
+CtlOutcome RunProgram(std::vector<std::string> argv);
+
 // Runs the built quorlinctl with `args`, its settings and log kept in `settingsDir`.
 CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args);
 
