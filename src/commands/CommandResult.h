@@ -10,7 +10,8 @@
 
 // What the configuration command builders hand back: the blocks to write to the printer, or the
 // reason the user's choice was refused. Builders do no I/O; the caller sends the blocks in order,
-// each in one write, or shows the refusal and sends nothing.
+// each in one write, and goes on with the next block when one fails (each is a command of its
+// own), or shows the refusal and sends nothing.
 namespace quorlin::commands {
 
 // One block for the printer, written in one call and never split.

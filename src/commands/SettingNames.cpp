@@ -218,21 +218,14 @@ const SettingName* FindSettingName(std::string_view name)
 Built BuildSetting(std::string_view name, const SettingArgs& args)
 {
     const SettingName* setting = FindSettingName(name);
-    if (!setting) {
-        std::string names;
-        for (const SettingName& s : SettingNames())
-            names += (names.empty() ? "" : ", ") + std::string(s.name);
-        return NotOneOf("name", name, names);
-    }
-    for (const auto& [option, value] : args.options) {
+    if (!setting)
+        return NotOneOf("name", name, ChoiceNames(SettingNames()));
+    for (const auto& option : args.options) {
         const bool known = std::any_of(setting->options.begin(), setting->options.end(),
-                                       [&](const SettingOption& o) { return o.name == option; });
-        if (!known) {
-            std::string options;
-            for (const SettingOption& o : setting->options)
-                options += (options.empty() ? "" : ", ") + std::string(o.name);
-            return NotOneOf("option", option, options.empty() ? "no options" : options);
-        }
+                                       [&](const SettingOption& o) { return o.name == option.first; });
+        if (!known)
+            return NotOneOf("option", option.first,
+                            setting->options.empty() ? "no options" : ChoiceNames(setting->options));
     }
     return setting->build(args);
 }
