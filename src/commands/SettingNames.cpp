@@ -108,11 +108,6 @@ template <int Function> Built PaperSavingFrom(const SettingArgs& args)
     return NotOneOf("value", args.value, PaperSavingNames(Function));
 }
 
-std::optional<std::uint32_t> Address(std::string_view text)
-{
-    return ParseIpv4(text);
-}
-
 Refusal NotAnAddress(std::string field)
 {
     return Refusal{"Please enter an IPv4 address such as 192.168.1.100.", {}, std::move(field), "A.B.C.D"};
@@ -120,7 +115,7 @@ Refusal NotAnAddress(std::string field)
 
 template <Built (*Make)(std::uint32_t)> Built FromAddress(const SettingArgs& args)
 {
-    const auto address = Address(args.value);
+    const auto address = ParseIpv4(args.value);
     if (!address)
         return NotAnAddress("value");
     return Make(*address);
@@ -134,7 +129,7 @@ std::optional<NetAddresses> NetFrom(const SettingArgs& args, Refusal* refusal)
     for (auto [option, target] :
          {std::pair{"--ip", &a.ip}, std::pair{"--mask", &a.mask}, std::pair{"--gateway", &a.gateway}}) {
         if (const auto text = Option(args, option)) {
-            const auto address = Address(*text);
+            const auto address = ParseIpv4(*text);
             if (!address) {
                 *refusal = NotAnAddress(option);
                 return std::nullopt;
