@@ -18,6 +18,8 @@ packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf util-linux socat python3
   # virtual printer: its fixed bitmap font, and zbarimg to read back the codes it prints
   unifont zbar-tools
+  # the WiFi password tests: a private session bus with a keyring daemon of its own
+  dbus-daemon gnome-keyring
 )
 
 SUDO=""

@@ -171,6 +171,15 @@ bool IniDocument::set(std::string_view section, std::string_view key, std::strin
     return true;
 }
 
+bool IniDocument::remove(std::string_view section, std::string_view key)
+{
+    const Location at = locate(section, key);
+    if (at.keyLine == npos)
+        return false;
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(at.keyLine));
+    return true;
+}
+
 std::string IniDocument::text() const
 {
     std::string out;

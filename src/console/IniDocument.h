@@ -23,6 +23,9 @@ public:
     // line structure: line breaks or NUL anywhere, "=" in a key, "]" in a section name.
     bool set(std::string_view section, std::string_view key, std::string_view value);
 
+    // Removes the key's line (the one value() finds); false when there was none.
+    bool remove(std::string_view section, std::string_view key);
+
     std::string text() const;
 
 private:

@@ -28,7 +28,9 @@ std::optional<std::string> ReadValue(std::string_view section, std::string_view 
     return IniDocument(bytes).value(section, key);
 }
 
-bool WriteValue(std::string_view section, std::string_view key, std::string_view value)
+// Reads the file, lets `change` edit it and writes it back when the edit asks for that.
+// change returns false to refuse the edit, and sets `changed` when there is something to write.
+template <typename Change> bool ChangeFile(Change change)
 {
     const fs::path file = paths::SettingsFile();
     bool existed = false;
@@ -39,7 +41,13 @@ bool WriteValue(std::string_view section, std::string_view key, std::string_view
             return false; // present but unreadable: never replace what we could not read
         fs::create_directories(file.parent_path(), ec);
     }
-    return doc.set(section, key, value) && WriteFileAtomically(file, doc.text());
+    bool changed = false;
+    return change(doc, changed) && (!changed || WriteFileAtomically(file, doc.text()));
+}
+
+bool WriteValue(std::string_view section, std::string_view key, std::string_view value)
+{
+    return ChangeFile([&](IniDocument& doc, bool& changed) { return changed = doc.set(section, key, value); });
 }
 
 // Cuts UTF-8 text after `max` code points without splitting a sequence.
@@ -132,10 +140,11 @@ int ReadSettingInt(std::string_view section, std::string_view key, int defaultVa
     return (value && !value->empty()) ? ParseProfileInt(*value) : defaultValue;
 }
 
-std::string ReadSettingText(std::string_view section, std::string_view key, std::string_view defaultText)
+std::string ReadSettingText(std::string_view section, std::string_view key, std::string_view defaultText,
+                            std::size_t maxCharacters)
 {
     const auto value = ReadValue(section, key);
-    return CutCodePoints(value ? *value : std::string(defaultText), kSettingTextMax);
+    return CutCodePoints(value ? *value : std::string(defaultText), std::min(maxCharacters, kSettingTextMax));
 }
 
 bool WriteSettingText(std::string_view section, std::string_view key, std::string_view text)
@@ -163,6 +172,15 @@ std::optional<std::string> SettingsFileProblem()
 bool WriteSettingInt(std::string_view section, std::string_view key, int value)
 {
     return WriteValue(section, key, fmt::format("{}", value));
+}
+
+bool DeleteSetting(std::string_view section, std::string_view key)
+{
+    return ChangeFile([&](IniDocument& doc, bool& changed) {
+        while (doc.remove(section, key))
+            changed = true;
+        return true;
+    });
 }
 
 bool WriteSettingAddress(std::string_view key, std::uint32_t address)

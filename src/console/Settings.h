@@ -14,9 +14,10 @@ namespace quorlin {
 
 int ReadSettingInt(std::string_view section, std::string_view key, int defaultValue);
 
-// At most kSettingTextMax characters (Unicode code points) of the stored text.
-std::string ReadSettingText(std::string_view section, std::string_view key, std::string_view defaultText);
+// At most maxCharacters characters (Unicode code points) of the stored text.
 inline constexpr std::size_t kSettingTextMax = 127;
+std::string ReadSettingText(std::string_view section, std::string_view key, std::string_view defaultText,
+                            std::size_t maxCharacters = kSettingTextMax);
 
 bool WriteSettingText(std::string_view section, std::string_view key, std::string_view text);
 
@@ -27,6 +28,10 @@ bool HasSetting(std::string_view section, std::string_view key);
 // it can be read or is simply absent. Such a file gives the defaults and is never written over.
 std::optional<std::string> SettingsFileProblem();
 bool WriteSettingInt(std::string_view section, std::string_view key, int value);
+
+// Removes every line of the key from its section, so no value of it stays in the file. True
+// when the file holds none afterwards (also when it never did).
+bool DeleteSetting(std::string_view section, std::string_view key);
 
 // Writes "a.b.c.d" (most significant byte first) under key in the section "NET".
 bool WriteSettingAddress(std::string_view key, std::uint32_t address);

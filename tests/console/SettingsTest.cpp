@@ -114,6 +114,27 @@ TEST_F(SettingsTest, TextIsCutAt127CharactersWithoutSplittingOne)
     EXPECT_EQ(ReadSettingText("S", "Wide", ""), chinese.substr(0, 127 * 3));
 }
 
+TEST_F(SettingsTest, DeleteRemovesEveryLineOfTheKeyAndNothingElse)
+{
+    WriteFile(ini, "[NET]\r\nKEY=one\r\nSSID=Shop\r\nkey = two\r\n[Other]\r\nKEY=stays\r\n");
+    ASSERT_TRUE(DeleteSetting("net", "Key"));
+    EXPECT_EQ(ReadFile(ini), "[NET]\r\nSSID=Shop\r\n[Other]\r\nKEY=stays\r\n");
+    EXPECT_EQ(ReadSettingText("NET", "KEY", "gone"), "gone");
+    // Nothing to delete: the file stays as it is, and a missing file is not created.
+    ASSERT_TRUE(DeleteSetting("NET", "KEY"));
+    EXPECT_EQ(ReadFile(ini), "[NET]\r\nSSID=Shop\r\n[Other]\r\nKEY=stays\r\n");
+    std::filesystem::remove(ini);
+    ASSERT_TRUE(DeleteSetting("NET", "KEY"));
+    EXPECT_FALSE(std::filesystem::exists(ini));
+}
+
+TEST_F(SettingsTest, TextCanBeCutShorter)
+{
+    WriteFile(ini, "[QR]\nECCLevel=100%%\n");
+    EXPECT_EQ(ReadSettingText("QR", "ECCLevel", "25%", 4), "100%");
+    EXPECT_EQ(ReadSettingText("QR", "Scale", "中文字", 2), "中文");
+}
+
 TEST_F(SettingsTest, RefusesValuesThatWouldAddLines)
 {
     WriteFile(ini, kWindowsIni);

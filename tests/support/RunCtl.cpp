@@ -20,35 +20,22 @@ std::string Drain(int fd)
     return text;
 }
 
-} // namespace
-
-CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args,
-                         const std::optional<std::string>& input)
+// Runs argv[0] with `prepare` called in the child before exec.
+template <typename Prepare> CtlOutcome Run(std::vector<std::string> args, Prepare prepare)
 {
-    const auto ini = settingsDir / "Printer.ini";
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(ini, ec)))
-        WriteFile(ini, std::string("[Printer Address]\nIP=") + kNowhereAddress + "\n");
-    // Standard input comes from a file of its own, so that the child never waits for a terminal.
-    const auto inputFile = settingsDir / ".stdin";
-    WriteFile(inputFile, input.value_or(""));
     int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+    if (args.empty() || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         return {};
-    args.insert(args.begin(), QUORLINCTL);
     const pid_t child = ::fork();
     if (child == 0) {
-        const int in = ::open(inputFile.c_str(), O_RDONLY);
-        ::dup2(in, 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
-        ::setenv("QUORLIN_CONFIG_DIR", settingsDir.c_str(), 1);
-        ::setenv("QUORLIN_LOG_DIR", (settingsDir / "logs").c_str(), 1);
+        prepare();
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(out[1]);
@@ -62,6 +49,32 @@ CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<s
     ::waitpid(child, &status, 0);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
+}
+
+} // namespace
+
+CtlOutcome RunProgram(std::vector<std::string> argv)
+{
+    return Run(std::move(argv), [] {});
+}
+
+CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args,
+                         const std::optional<std::string>& input)
+{
+    const auto ini = settingsDir / "Printer.ini";
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(ini, ec)))
+        WriteFile(ini, std::string("[Printer Address]\nIP=") + kNowhereAddress + "\n");
+    // Standard input comes from a file of its own, so that the child never waits for a terminal.
+    const auto inputFile = settingsDir / ".stdin";
+    WriteFile(inputFile, input.value_or(""));
+    args.insert(args.begin(), QUORLINCTL);
+    return Run(std::move(args), [&] {
+        const int in = ::open(inputFile.c_str(), O_RDONLY);
+        ::dup2(in, 0);
+        ::setenv("QUORLIN_CONFIG_DIR", settingsDir.c_str(), 1);
+        ::setenv("QUORLIN_LOG_DIR", (settingsDir / "logs").c_str(), 1);
+    });
 }
 
 } // namespace quorlin::test

@@ -23,4 +23,7 @@ inline constexpr const char* kNowhereAddress = "127.0.0.254";
 CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args,
                          const std::optional<std::string>& input = std::nullopt);
 
+// Runs a program (a path, or a name found on PATH) with its arguments and waits for it.
+CtlOutcome RunProgram(std::vector<std::string> argv);
+
 } // namespace quorlin::test
