@@ -1,0 +1,168 @@
+// The temporary adapter address of Set address, in a computer and a printer namespace joined by
+// a veth pair. The printer's namespace has no default route, so it can answer the computer only
+// from inside its own subnet: through the temporary address.
+#include "NetadminTestUtil.h"
+#include "PrinterHost.h"
+
+#include "netadmin/LocalAdapter.h"
+#include "netadmin/NetCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace quorlin::netadmin {
+namespace {
+
+using namespace std::chrono_literals;
+using quorlin::test::NetNamespace;
+
+constexpr std::uint32_t kComputer = 0x0A0F0505;  // 10.15.5.5
+constexpr std::uint32_t kPrinter = 0xC0A87B64;   // 192.168.123.100
+constexpr std::uint32_t kTemporary = 0xC0A87BFD; // 192.168.123.253
+
+// Drops CAP_NET_ADMIN from the calling thread's effective set (threads hold their own).
+void DropNetAdmin()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        throw std::runtime_error("capget");
+    data[CAP_NET_ADMIN / 32].effective &= ~(1u << (CAP_NET_ADMIN % 32));
+    if (::syscall(SYS_capset, &header, data) != 0)
+        throw std::runtime_error("capset");
+}
+
+class AdapterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const auto why = quorlin::test::NamespaceUnavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        quorlin::test::ConnectVeth(computer, "eth0", "10.15.5.5/24", printer.ns, "eth0", "192.168.123.100/24");
+        printer.ns.Ip({"route", "del", "default"});
+    }
+
+    // Everything about the computer's interface that the command must leave as it was.
+    std::string Snapshot() const
+    {
+        return computer.Ip({"-4", "addr", "show", "dev", "eth0"}) + computer.Ip({"link", "show", "dev", "eth0"}) +
+               computer.Ip({"-4", "route", "show", "table", "all"});
+    }
+
+    // Runs Set address from the computer while watching its interface for the temporary address.
+    NetResult SetAddress(std::vector<std::string>& notes, bool withoutPrivilege = false)
+    {
+        std::atomic<bool> done{false};
+        std::thread watcher([&] {
+            const auto inside = computer.Enter();
+            while (!done) {
+                seenTemporary = seenTemporary || FindAdapter(kTemporary).has_value();
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+        NetResult result = NetResult::NotConnected;
+        std::thread([&] {
+            const auto inside = computer.Enter();
+            if (withoutPrivilege)
+                DropNetAdmin();
+            TcpConnection connection;
+            const SetAddressRequest request{kComputer, kPrinter, 0xC0A87B4D, 1000ms, 300ms, 300ms};
+            result = SetAddressOverNet(connection, request, [&](const std::string& text) { notes.push_back(text); });
+        }).join();
+        done = true;
+        watcher.join();
+        return result;
+    }
+
+    NetNamespace computer;
+    test::PrinterHost printer;
+    bool seenTemporary = false;
+};
+
+TEST_F(AdapterTest, TheTemporaryAddressServesTheCommandAndIsGoneAfterwards)
+{
+    printer.Start("192.168.123.100");
+    const auto before = Snapshot();
+    std::vector<std::string> notes;
+    EXPECT_EQ(SetAddress(notes), NetResult::Sent);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_TRUE(seenTemporary);
+    EXPECT_TRUE(test::WaitFor([&] { return printer.Network()["ip"] == "192.168.123.77"; }));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(AdapterTest, TheTemporaryAddressGoesAlsoWhenThePrinterCannotBeReached)
+{
+    // No printer listens: the connection is refused.
+    const auto before = Snapshot();
+    std::vector<std::string> notes;
+    EXPECT_EQ(SetAddress(notes), NetResult::NotConnected);
+    EXPECT_EQ(SetAddressReport(NetResult::NotConnected), "Connection fails!");
+    EXPECT_TRUE(seenTemporary);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(AdapterTest, WithoutThePrivilegeTheCommandSaysSoAndGoesOn)
+{
+    printer.Start("192.168.123.100");
+    printer.ns.Ip({"route", "add", "default", "dev", "eth0"}); // so that it can answer anyway
+    const auto before = Snapshot();
+    std::vector<std::string> notes;
+    EXPECT_EQ(SetAddress(notes, true), NetResult::Sent);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("CAP_NET_ADMIN"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find("192.168.123.253/24"), std::string::npos) << notes[0];
+    EXPECT_FALSE(seenTemporary);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(AdapterTest, AnAddressThatWasThereAlreadyStays)
+{
+    computer.Ip({"addr", "add", "192.168.123.253/24", "dev", "eth0"});
+    const auto before = Snapshot();
+    {
+        const auto inside = computer.Enter();
+        const auto adapter = FindAdapter(kComputer);
+        ASSERT_TRUE(adapter);
+        EXPECT_EQ(adapter->name, "eth0");
+        EXPECT_EQ(adapter->prefixLength, 24);
+        TemporaryAddress temporary(*adapter, kTemporary, 24);
+        EXPECT_EQ(temporary.state(), TemporaryAddress::State::AlreadyPresent);
+    }
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(AdapterTest, AComputerAddressOnNoAdapterChangesNothing)
+{
+    const auto before = Snapshot();
+    const auto inside = computer.Enter();
+    TcpConnection connection;
+    const SetAddressRequest request{0x0A0F0506, kPrinter, 0xC0A87B4D, 200ms, 0ms, 0ms};
+    const auto result = SetAddressOverNet(connection, request, [](const std::string&) {});
+    EXPECT_EQ(result, NetResult::AdapterUnreadable);
+    EXPECT_EQ(SetAddressReport(result).substr(0, 27), "Failed to read the local IP");
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(AdapterTest, TheSameSubnetNeedsNoTemporaryAddress)
+{
+    computer.Ip({"addr", "add", "192.168.123.20/24", "dev", "eth0"});
+    printer.Start("192.168.123.100");
+    const auto before = Snapshot();
+    const auto inside = computer.Enter();
+    TcpConnection connection;
+    const SetAddressRequest request{0xC0A87B14, kPrinter, 0xC0A87B4D, 1000ms, 0ms, 0ms};
+    EXPECT_EQ(SetAddressOverNet(connection, request, [](const std::string&) {}), NetResult::Sent);
+    EXPECT_FALSE(FindAdapter(kTemporary));
+    EXPECT_TRUE(test::WaitFor([&] { return printer.Network()["ip"] == "192.168.123.77"; }));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+} // namespace
+} // namespace quorlin::netadmin
