@@ -4,6 +4,7 @@
 #include "NetadminTestUtil.h"
 #include "PrinterHost.h"
 
+#include "console/Translate.h"
 #include "netadmin/LocalAdapter.h"
 #include "netadmin/NetCommands.h"
 
@@ -108,16 +109,22 @@ TEST_F(AdapterTest, TheTemporaryAddressGoesAlsoWhenThePrinterCannotBeReached)
     EXPECT_EQ(Snapshot(), before);
 }
 
+// The note comes in the interface language.
 TEST_F(AdapterTest, WithoutThePrivilegeTheCommandSaysSoAndGoesOn)
 {
     printer.Start("192.168.123.100");
     printer.ns.Ip({"route", "add", "default", "dev", "eth0"}); // so that it can answer anyway
     const auto before = Snapshot();
     std::vector<std::string> notes;
-    EXPECT_EQ(SetAddress(notes, true), NetResult::Sent);
+    ASSERT_EQ(Translate_Load(std::filesystem::path(QUORLIN_PLUGIN_BUILD_DIR) / kLanguageLibrary), 0);
+    ASSERT_EQ(Translate_SetLang(kTranslateAppKey, "zh_CN"), 0);
+    const auto result = SetAddress(notes, true);
+    Translate_Unload();
+    EXPECT_EQ(result, NetResult::Sent);
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find("CAP_NET_ADMIN"), std::string::npos) << notes[0];
-    EXPECT_NE(notes[0].find("192.168.123.253/24"), std::string::npos) << notes[0];
+    EXPECT_EQ(
+        notes[0],
+        "无法为 eth0 添加临时地址 192.168.123.253/24：缺少管理员权限 CAP_NET_ADMIN。将在没有临时地址的情况下继续。");
     EXPECT_FALSE(seenTemporary);
     EXPECT_EQ(Snapshot(), before);
 }

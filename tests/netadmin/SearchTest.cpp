@@ -5,6 +5,7 @@
 #include "PrinterHost.h"
 
 #include "console/Log.h"
+#include "console/Translate.h"
 #include "link/TcpConnection.h"
 #include "netadmin/AutoIpSearch.h"
 #include "netadmin/BroadcastSocket.h"
@@ -266,6 +267,26 @@ TEST_F(SearchLan, ASecondSearchStartsAfreshAndStopNeverWaitsForAReply)
     const auto inside = tool.Enter();
     BroadcastSocket socket;
     EXPECT_EQ(socket.Bind(kSearchPort), 0);
+}
+
+// Without a network card and with port 9000 taken the search cannot work; it says why, in the
+// interface language.
+TEST_F(SearchLan, ASearchThatCannotWorkSaysWhy)
+{
+    NetNamespace alone;
+    const auto inside = alone.Enter();
+    BroadcastSocket holder;
+    ASSERT_EQ(holder.Bind(kSearchPort), 0);
+    ASSERT_EQ(Translate_Load(std::filesystem::path(QUORLIN_PLUGIN_BUILD_DIR) / kLanguageLibrary), 0);
+    ASSERT_EQ(Translate_SetLang(kTranslateAppKey, "zh_CN"), 0);
+    Search search(alone);
+    search.Start();
+    ASSERT_TRUE(WaitFor([&] { return search.Problems().size() == 2; }));
+    search.Worker().Stop();
+    Translate_Unload();
+    const auto problems = search.Problems();
+    EXPECT_EQ(problems[0], "UDP 端口 9000 已被占用（Address already in use），向端口 9000 应答的打印机将无法被发现。");
+    EXPECT_EQ(problems[1], "没有已启用的网络接口可用于搜索。");
 }
 
 TEST_F(SearchLan, AFloodOfRandomDatagramsLeavesABoundedSaneList)
