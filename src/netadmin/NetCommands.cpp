@@ -1,13 +1,11 @@
 #include "netadmin/NetCommands.h"
 
 #include "console/Translate.h"
+#include "netadmin/BroadcastSocket.h"
 #include "netadmin/LocalAdapter.h"
-#include "netadmin/StatusMonitor.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <memory>
-#include <net/if.h>
 #include <netdb.h>
 #include <thread>
 #include <unistd.h>
@@ -36,9 +34,6 @@ bool IsLoopback(std::uint32_t address)
 struct AddrinfoFree {
     void operator()(addrinfo* a) const { ::freeaddrinfo(a); }
 };
-struct IfaddrsFree {
-    void operator()(ifaddrs* a) const { ::freeifaddrs(a); }
-};
 
 std::optional<std::uint32_t> HostNameAddress()
 {
@@ -60,17 +55,11 @@ std::optional<std::uint32_t> HostNameAddress()
     return std::nullopt;
 }
 
+// The first interface a printer could be on: up, broadcast-capable, not loopback.
 std::optional<std::uint32_t> InterfaceAddress()
 {
-    ifaddrs* raw = nullptr;
-    if (::getifaddrs(&raw) != 0)
-        return std::nullopt;
-    const std::unique_ptr<ifaddrs, IfaddrsFree> list(raw);
-    for (const ifaddrs* a = list.get(); a; a = a->ifa_next)
-        if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET && (a->ifa_flags & IFF_UP) &&
-            !(a->ifa_flags & IFF_LOOPBACK))
-            return ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr);
-    return std::nullopt;
+    const auto interfaces = BroadcastInterfaces();
+    return interfaces.empty() ? std::nullopt : std::optional(interfaces.front().address);
 }
 
 // Connects to the printer's configuration port and sends `block` once; the connection is closed

@@ -12,6 +12,9 @@
 // connection test and the computer's own address. Addresses are in host order.
 namespace quorlin::netadmin {
 
+// The printer's configuration and status port.
+inline constexpr std::uint16_t kConfigPort = 4000;
+
 // Vendor blocks. Those sent to the configuration port 4000 over the network:
 std::string SetAddressCommand(std::uint32_t address); // 1F 1B 1F 22 a b c d
 std::string SetIdCommand(std::uint32_t id);           // 1F 1B 1F 33 a b c d 00
@@ -22,8 +25,8 @@ std::string SetIdPortCommand(std::uint32_t id);           // 1F 1B 1F 91 00 49 4
 std::string DhcpCommand(bool on);
 
 // The computer's own address as Refresh shows it: the first IPv4 address the host name resolves
-// to that is not a loopback address, else the first address of an up interface other than
-// loopback; nullopt when there is neither.
+// to that is not a loopback address, else the address of the first up, broadcast-capable
+// interface; nullopt when there is neither.
 std::optional<std::uint32_t> ComputerAddress();
 
 // Closes `printer` and connects it again to `address` port 9100 (Connect test); it stays open

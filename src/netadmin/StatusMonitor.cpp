@@ -28,14 +28,14 @@ StatusMonitor::~StatusMonitor()
     Join();
 }
 
-bool StatusMonitor::Start(Ipv4Target printer)
+bool StatusMonitor::Start(std::uint32_t address, std::uint16_t port)
 {
     if (m_running)
         return false;
     Join();
     m_running = true;
     m_stop = std::make_unique<StopSignal>();
-    m_worker = std::thread([this, printer, stop = m_stop.get()] { Run(printer, *stop); });
+    m_worker = std::thread([this, printer = Ipv4Target{address, port}, stop = m_stop.get()] { Run(printer, *stop); });
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "link/TcpConnection.h"
 #include "netadmin/MonitorLamps.h"
+#include "netadmin/NetCommands.h"
 #include "netadmin/StopSignal.h"
 
 #include <atomic>
@@ -16,8 +17,6 @@
 // asks for the status with ESC v every few hundred milliseconds, turns the answers into lamp
 // colours and reconnects by itself until it is stopped.
 namespace quorlin::netadmin {
-
-inline constexpr std::uint16_t kConfigPort = 4000;
 
 // Called on the worker thread; they must not call Start, Stop or Join of their own monitor.
 struct MonitorHooks {
@@ -36,9 +35,9 @@ public:
     StatusMonitor(const StatusMonitor&) = delete;
     StatusMonitor& operator=(const StatusMonitor&) = delete;
 
-    // Starts watching `printer` (port 4000 unless the target says otherwise). A monitor that is
-    // already running keeps its worker and target: false.
-    bool Start(Ipv4Target printer);
+    // Starts watching the printer at `address`. A monitor that is already running keeps its
+    // worker and target: false.
+    bool Start(std::uint32_t address, std::uint16_t port = kConfigPort);
     // Asks the worker to end and returns at once. Waits end at once; a connection attempt in
     // progress runs to its end (at most three times the connect time-out and one second).
     void Stop();

@@ -171,5 +171,15 @@ TEST_F(AdapterTest, TheSameSubnetNeedsNoTemporaryAddress)
     EXPECT_EQ(Snapshot(), before);
 }
 
+// Refresh never shows a loopback address, even where the host name stands for one (Debian maps
+// it to 127.0.1.1): an interface's address serves instead.
+TEST_F(AdapterTest, TheComputerAddressIsNeverLoopback)
+{
+    const auto inside = computer.Enter();
+    const auto address = ComputerAddress();
+    ASSERT_TRUE(address);
+    EXPECT_NE(*address >> 24, 127u) << FormatIpv4(*address);
+}
+
 } // namespace
 } // namespace quorlin::netadmin

@@ -5,7 +5,6 @@
 #include "VirtualPrinter.h"
 #include "netadmin/ChildProcess.h"
 #include "netadmin/NetCommands.h"
-#include "netadmin/StatusMonitor.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -18,16 +18,8 @@ namespace quorlin::netadmin {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Letters;
 using test::WaitFor;
-
-// Lamps as letters, lamp 0 first: R red, G green, B black, - unpainted.
-std::string Letters(const Lamps& lamps)
-{
-    std::string s;
-    for (const auto l : lamps)
-        s += "-BGR"[static_cast<int>(l)];
-    return s;
-}
 
 // A monitor that records every painting and status line.
 class Watch {
@@ -84,7 +76,7 @@ protected:
         printer = std::make_unique<vprinter::VirtualPrinter>(o);
         std::string error;
         ASSERT_TRUE(printer->Start(error)) << error;
-        target = {0x7F000F01, static_cast<std::uint16_t>(printer->ConfigPort())};
+        port = static_cast<std::uint16_t>(printer->ConfigPort());
     }
     int Count(const std::string& cmd, const std::string& fault = "")
     {
@@ -96,15 +88,16 @@ protected:
     void Control(const std::string& line) { ASSERT_EQ(printer->Control(line), "ok") << line; }
 
     std::unique_ptr<vprinter::VirtualPrinter> printer;
-    Ipv4Target target;
+    std::uint32_t address = 0x7F000F01; // 127.0.15.1
+    std::uint16_t port = 0;
     Watch watch;
 };
 
 TEST_F(MonitorTest, AnswersLightTheLampsAndAZeroAnswerKeepsThem)
 {
     Control("status bytes 08 00 00 00");
-    ASSERT_TRUE(watch.monitor().Start(target));
-    EXPECT_FALSE(watch.monitor().Start(target)); // one worker at a time
+    ASSERT_TRUE(watch.monitor().Start(address, port));
+    EXPECT_FALSE(watch.monitor().Start(address, port)); // one worker at a time
     ASSERT_TRUE(watch.WaitForLamps("GGGGRGGGGR")) << watch.latest();
     Control("status bytes 04 60 0c 00");
     ASSERT_TRUE(watch.WaitForLamps("RRGGGGGGRG")) << watch.latest();
@@ -129,7 +122,7 @@ TEST_F(MonitorTest, AnswersLightTheLampsAndAZeroAnswerKeepsThem)
 TEST_F(MonitorTest, FourEmptyAnswersKeepTheConnectionAndFiveCloseIt)
 {
     Control("status bytes 08 00 00 00");
-    ASSERT_TRUE(watch.monitor().Start(target));
+    ASSERT_TRUE(watch.monitor().Start(address, port));
     ASSERT_TRUE(watch.WaitForLamps("GGGGRGGGGR"));
 
     Control("fault silent 4");
@@ -153,7 +146,7 @@ TEST_F(MonitorTest, FourEmptyAnswersKeepTheConnectionAndFiveCloseIt)
 TEST_F(MonitorTest, StopDuringThePauseAfterAFailedConnectionEndsTheWorkerAtOnce)
 {
     Control("fault refuse on");
-    ASSERT_TRUE(watch.monitor().Start(target));
+    ASSERT_TRUE(watch.monitor().Start(address, port));
     // Lamp 9 green while connecting, then all black for the pause.
     ASSERT_TRUE(WaitFor([&] { return watch.painted().size() >= 2; }, 8000ms));
     EXPECT_EQ(watch.painted()[0], "BBBBBBBBBG");
@@ -188,7 +181,8 @@ public:
         m_stop.Request();
         m_thread.join();
     }
-    Ipv4Target target() const { return {0x7F000F02, m_port}; }
+    std::uint32_t address() const { return 0x7F000F02; }
+    std::uint16_t port() const { return m_port; }
     int connections() const { return m_connections; }
 
     static constexpr std::uint8_t kGarbage[20] = {0x9c, 0x61, 0x0c, 0x77, 0xff, 0x00, 0x13, 0x37, 0x80, 0x01,
@@ -220,7 +214,7 @@ TEST(MonitorBadPeer, GarbageAndClosedConnectionsLeaveSaneLamps)
 {
     HostilePeer peer;
     Watch watch;
-    ASSERT_TRUE(watch.monitor().Start(peer.target()));
+    ASSERT_TRUE(watch.monitor().Start(peer.address(), peer.port()));
     ASSERT_TRUE(WaitFor([&] { return peer.connections() >= 3; }, 15000ms));
     watch.monitor().Stop();
     watch.monitor().Join();

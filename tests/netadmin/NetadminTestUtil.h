@@ -1,5 +1,7 @@
 #pragma once
 
+#include "netadmin/MonitorLamps.h"
+
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -34,6 +36,15 @@ template <typename Container> std::string Bytes(const Container& bytes)
 inline std::span<const std::uint8_t> Span(const std::string& bytes)
 {
     return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+// Lamps as letters, lamp 0 first: R red, G green, B black, - unpainted.
+inline std::string Letters(const Lamps& lamps)
+{
+    std::string s;
+    for (const auto l : lamps)
+        s += "-BGR"[static_cast<int>(l)];
+    return s;
 }
 
 // Polls `condition` until it holds or `limit` passes.

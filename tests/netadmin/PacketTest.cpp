@@ -15,6 +15,7 @@ namespace {
 
 using test::Bytes;
 using test::Hex;
+using test::Letters;
 
 TEST(AutoIpPacket, FindRequestIsTenLettersWithoutTerminator)
 {
@@ -128,15 +129,6 @@ TEST(AutoIpList, StopsGrowingAtItsLimit)
         list.Add(e);
     }
     EXPECT_EQ(list.Entries().size(), AutoIpList::kMaxEntries);
-}
-
-// Lamps as letters, lamp 0 first: R red, G green, B black, - unpainted.
-std::string Letters(const Lamps& lamps)
-{
-    std::string s;
-    for (const auto l : lamps)
-        s += "-BGR"[static_cast<int>(l)];
-    return s;
 }
 
 TEST(MonitorLamps, StatusBitsLightTheirLamps)
