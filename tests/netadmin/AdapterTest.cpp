@@ -45,15 +45,17 @@ protected:
     {
         if (const auto why = quorlin::test::NamespaceUnavailable(); !why.empty())
             GTEST_SKIP() << why;
-        quorlin::test::ConnectVeth(computer, "eth0", "10.15.5.5/24", printer.ns, "eth0", "192.168.123.100/24");
-        printer.ns.Ip({"route", "del", "default"});
+        m_computer.emplace();
+        m_printer.emplace();
+        quorlin::test::ConnectVeth(computer(), "eth0", "10.15.5.5/24", printer().ns, "eth0", "192.168.123.100/24");
+        printer().ns.Ip({"route", "del", "default"});
     }
 
     // Everything about the computer's interface that the command must leave as it was.
     std::string Snapshot() const
     {
-        return computer.Ip({"-4", "addr", "show", "dev", "eth0"}) + computer.Ip({"link", "show", "dev", "eth0"}) +
-               computer.Ip({"-4", "route", "show", "table", "all"});
+        return computer().Ip({"-4", "addr", "show", "dev", "eth0"}) + computer().Ip({"link", "show", "dev", "eth0"}) +
+               computer().Ip({"-4", "route", "show", "table", "all"});
     }
 
     // Runs Set address from the computer while watching its interface for the temporary address.
@@ -61,7 +63,7 @@ protected:
     {
         std::atomic<bool> done{false};
         std::thread watcher([&] {
-            const auto inside = computer.Enter();
+            const auto inside = computer().Enter();
             while (!done) {
                 seenTemporary = seenTemporary || FindAdapter(kTemporary).has_value();
                 std::this_thread::sleep_for(20ms);
@@ -69,7 +71,7 @@ protected:
         });
         NetResult result = NetResult::NotConnected;
         std::thread([&] {
-            const auto inside = computer.Enter();
+            const auto inside = computer().Enter();
             if (withoutPrivilege)
                 DropNetAdmin();
             TcpConnection connection;
@@ -81,20 +83,24 @@ protected:
         return result;
     }
 
-    NetNamespace computer;
-    test::PrinterHost printer;
+    // Made in SetUp, once namespaces are known to work.
+    const NetNamespace& computer() const { return *m_computer; }
+    test::PrinterHost& printer() { return *m_printer; }
+
+    std::optional<NetNamespace> m_computer;
+    std::optional<test::PrinterHost> m_printer;
     bool seenTemporary = false;
 };
 
 TEST_F(AdapterTest, TheTemporaryAddressServesTheCommandAndIsGoneAfterwards)
 {
-    printer.Start("192.168.123.100");
+    printer().Start("192.168.123.100");
     const auto before = Snapshot();
     std::vector<std::string> notes;
     EXPECT_EQ(SetAddress(notes), NetResult::Sent);
     EXPECT_TRUE(notes.empty());
     EXPECT_TRUE(seenTemporary);
-    EXPECT_TRUE(test::WaitFor([&] { return printer.Network()["ip"] == "192.168.123.77"; }));
+    EXPECT_TRUE(test::WaitFor([&] { return printer().Network()["ip"] == "192.168.123.77"; }));
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -112,8 +118,8 @@ TEST_F(AdapterTest, TheTemporaryAddressGoesAlsoWhenThePrinterCannotBeReached)
 // The note comes in the interface language.
 TEST_F(AdapterTest, WithoutThePrivilegeTheCommandSaysSoAndGoesOn)
 {
-    printer.Start("192.168.123.100");
-    printer.ns.Ip({"route", "add", "default", "dev", "eth0"}); // so that it can answer anyway
+    printer().Start("192.168.123.100");
+    printer().ns.Ip({"route", "add", "default", "dev", "eth0"}); // so that it can answer anyway
     const auto before = Snapshot();
     std::vector<std::string> notes;
     ASSERT_EQ(Translate_Load(std::filesystem::path(QUORLIN_PLUGIN_BUILD_DIR) / kLanguageLibrary), 0);
@@ -131,10 +137,10 @@ TEST_F(AdapterTest, WithoutThePrivilegeTheCommandSaysSoAndGoesOn)
 
 TEST_F(AdapterTest, AnAddressThatWasThereAlreadyStays)
 {
-    computer.Ip({"addr", "add", "192.168.123.253/24", "dev", "eth0"});
+    computer().Ip({"addr", "add", "192.168.123.253/24", "dev", "eth0"});
     const auto before = Snapshot();
     {
-        const auto inside = computer.Enter();
+        const auto inside = computer().Enter();
         const auto adapter = FindAdapter(kComputer);
         ASSERT_TRUE(adapter);
         EXPECT_EQ(adapter->name, "eth0");
@@ -148,7 +154,7 @@ TEST_F(AdapterTest, AnAddressThatWasThereAlreadyStays)
 TEST_F(AdapterTest, AComputerAddressOnNoAdapterChangesNothing)
 {
     const auto before = Snapshot();
-    const auto inside = computer.Enter();
+    const auto inside = computer().Enter();
     TcpConnection connection;
     const SetAddressRequest request{0x0A0F0506, kPrinter, 0xC0A87B4D, 200ms, 0ms, 0ms};
     const auto result = SetAddressOverNet(connection, request, [](const std::string&) {});
@@ -159,15 +165,15 @@ TEST_F(AdapterTest, AComputerAddressOnNoAdapterChangesNothing)
 
 TEST_F(AdapterTest, TheSameSubnetNeedsNoTemporaryAddress)
 {
-    computer.Ip({"addr", "add", "192.168.123.20/24", "dev", "eth0"});
-    printer.Start("192.168.123.100");
+    computer().Ip({"addr", "add", "192.168.123.20/24", "dev", "eth0"});
+    printer().Start("192.168.123.100");
     const auto before = Snapshot();
-    const auto inside = computer.Enter();
+    const auto inside = computer().Enter();
     TcpConnection connection;
     const SetAddressRequest request{0xC0A87B14, kPrinter, 0xC0A87B4D, 1000ms, 0ms, 0ms};
     EXPECT_EQ(SetAddressOverNet(connection, request, [](const std::string&) {}), NetResult::Sent);
     EXPECT_FALSE(FindAdapter(kTemporary));
-    EXPECT_TRUE(test::WaitFor([&] { return printer.Network()["ip"] == "192.168.123.77"; }));
+    EXPECT_TRUE(test::WaitFor([&] { return printer().Network()["ip"] == "192.168.123.77"; }));
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -175,7 +181,7 @@ TEST_F(AdapterTest, TheSameSubnetNeedsNoTemporaryAddress)
 // it to 127.0.1.1): an interface's address serves instead.
 TEST_F(AdapterTest, TheComputerAddressIsNeverLoopback)
 {
-    const auto inside = computer.Enter();
+    const auto inside = computer().Enter();
     const auto address = ComputerAddress();
     ASSERT_TRUE(address);
     EXPECT_NE(*address >> 24, 127u) << FormatIpv4(*address);

@@ -81,8 +81,9 @@ protected:
     {
         if (const auto why = quorlin::test::NamespaceUnavailable(); !why.empty())
             GTEST_SKIP() << why;
+        m_tool.emplace();
         lanA = std::make_unique<Segment>();
-        lanA->Join(tool, "eth0", "10.15.1.1/24", 10);
+        lanA->Join(tool(), "eth0", "10.15.1.1/24", 10);
     }
 
     // A virtual printer joining `lan` with `cidr`.
@@ -95,7 +96,10 @@ protected:
         return host;
     }
 
-    NetNamespace tool;
+    // The tool's own host; made in SetUp, once namespaces are known to work.
+    const NetNamespace& tool() const { return *m_tool; }
+
+    std::optional<NetNamespace> m_tool;
     std::unique_ptr<Segment> lanA;
     std::vector<std::unique_ptr<PrinterHost>> printers;
 };
@@ -105,7 +109,7 @@ TEST_F(SearchLan, FindsEveryPrinterOnEveryInterfaceInMacOrder)
     // A second network card whose default route loses to the first: the route lookup alone would
     // send the broadcast out of eth0 only.
     Segment lanB;
-    lanB.Join(tool, "eth1", "10.15.2.1/24", 20);
+    lanB.Join(tool(), "eth1", "10.15.2.1/24", 20);
     AddPrinter(*lanA, "10.15.1.11/24", Mac(0x30));
     AddPrinter(*lanA, "10.15.1.12/24", Mac(0x0b));
     AddPrinter(*lanA, "192.168.123.100/24", Mac(0xa0)); // another subnet on the same wire
@@ -114,7 +118,7 @@ TEST_F(SearchLan, FindsEveryPrinterOnEveryInterfaceInMacOrder)
     quorlin::test::TempDir dir;
     auto sink = std::make_shared<quorlin::test::CaptureSink>();
     logger::Start(dir / "logs/app.log", false, {sink});
-    Search search(tool);
+    Search search(tool());
     search.Start();
     ASSERT_TRUE(search.WaitForCount(4)) << ::testing::PrintToString(search.Macs());
     EXPECT_EQ(search.Macs(), (std::vector<std::string>{"02-51-00-00-00-0B", "02-51-00-00-00-0C", "02-51-00-00-00-30",
@@ -204,7 +208,7 @@ TEST_F(SearchLan, IgnoresMalformedRepliesAndKeepsTheFirstReplyOfEachMac)
                   Reply(good, "ff ff ff ff ff ff", "0a 0f 01 3a"), std::string(300, 'K'), // longer than the buffer
                   Reply(good, "00 00 00 00 00 00", "0a 0f 01 3b"),                        // the last one sent
               });
-    Search search(tool);
+    Search search(tool());
     search.Start();
     ASSERT_TRUE(search.WaitForCount(4));
     std::this_thread::sleep_for(200ms); // anything still under way would show now
@@ -217,7 +221,7 @@ TEST_F(SearchLan, SaveReaddressesOnlyTheChosenPrinterAndAlwaysToPort9100)
 {
     auto& chosen = AddPrinter(*lanA, "10.15.1.11/24", Mac(0x11), 9101);
     auto& other = AddPrinter(*lanA, "10.15.1.12/24", Mac(0x12));
-    Search search(tool);
+    Search search(tool());
     search.Start();
     ASSERT_TRUE(search.WaitForCount(2));
     const auto target = search.Worker().Find(Mac(0x11));
@@ -228,7 +232,7 @@ TEST_F(SearchLan, SaveReaddressesOnlyTheChosenPrinterAndAlwaysToPort9100)
     // While the search holds port 9000 the request leaves from another port; the printer takes it.
     const AddressSettings settings{0x0A0F0164, 0xFFFF0000, 0x0A0F01FE, true};
     {
-        const auto inside = tool.Enter();
+        const auto inside = tool().Enter();
         EXPECT_EQ(SendSaveRequest(*target, settings), 1);
     }
     ASSERT_TRUE(WaitFor([&] { return chosen.Network()["ip"] == "10.15.1.100"; }));
@@ -241,7 +245,7 @@ TEST_F(SearchLan, SaveReaddressesOnlyTheChosenPrinterAndAlwaysToPort9100)
     // Once the search is gone the request leaves from port 9000 itself.
     search.Worker().Stop();
     {
-        const auto inside = tool.Enter();
+        const auto inside = tool().Enter();
         EXPECT_EQ(SendSaveRequest(*target, {0x0A0F0165, 0xFFFFFF00, 0x0A0F0101, false}), 1);
     }
     ASSERT_TRUE(WaitFor([&] { return chosen.Network()["ip"] == "10.15.1.101"; }));
@@ -252,7 +256,7 @@ TEST_F(SearchLan, SaveReaddressesOnlyTheChosenPrinterAndAlwaysToPort9100)
 TEST_F(SearchLan, ASecondSearchStartsAfreshAndStopNeverWaitsForAReply)
 {
     AddPrinter(*lanA, "10.15.1.11/24", Mac(0x11));
-    Search search(tool);
+    Search search(tool());
     search.Start();
     ASSERT_TRUE(search.WaitForCount(1));
     search.Start(); // the list empties at once, and the printer answers the new request
@@ -264,7 +268,7 @@ TEST_F(SearchLan, ASecondSearchStartsAfreshAndStopNeverWaitsForAReply)
     EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
     EXPECT_FALSE(search.Worker().Running());
     // Port 9000 is free again.
-    const auto inside = tool.Enter();
+    const auto inside = tool().Enter();
     BroadcastSocket socket;
     EXPECT_EQ(socket.Bind(kSearchPort), 0);
 }
@@ -294,7 +298,7 @@ TEST_F(SearchLan, AFloodOfRandomDatagramsLeavesABoundedSaneList)
     AddPrinter(*lanA, "10.15.1.11/24", Mac(0x11));
     NetNamespace flooder;
     lanA->Join(flooder, "eth0", "10.15.1.66/24");
-    Search search(tool);
+    Search search(tool());
     search.Start();
     ASSERT_TRUE(search.WaitForCount(1));
 
