@@ -2,19 +2,12 @@
 
 #include "console/Translate.h"
 
-#include <fmt/printf.h>
-
 namespace quorlin {
 namespace {
 
 std::string SentCountLine(int sent, std::int64_t total)
 {
-    constexpr const char* kKey = "The number of sent: %d,sended bytes:%d";
-    try {
-        return fmt::sprintf(TranslateU8(kKey), sent, total);
-    } catch (const fmt::format_error&) {
-        return fmt::sprintf(kKey, sent, total); // a translation with broken placeholders
-    }
+    return TranslateFormat("The number of sent: %d,sended bytes:%d", sent, total);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fmt/printf.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -41,6 +43,17 @@ LanguageList Translate_GetLangList(const std::string& appKey);
 int Translate_SetLang(const std::string& appKey, const std::string& lang);
 std::string TranslateU8(std::string_view text);
 std::u16string TranslateText(std::string_view text);
+
+// A translated printf-style text ("recv data error,socket err:%d"). A translation whose
+// placeholders do not fit the arguments falls back to the English key.
+template <typename... Args> std::string TranslateFormat(const char* key, const Args&... args)
+{
+    try {
+        return fmt::sprintf(TranslateU8(key), args...);
+    } catch (const fmt::format_error&) {
+        return fmt::sprintf(key, args...);
+    }
+}
 
 // The current language identifier; empty while texts pass unchanged.
 std::string Translate_CurrentLang();

@@ -259,6 +259,15 @@ TEST(Channels, ControlSocketAnswersLineByLine)
     EXPECT_EQ(Receive(fd, 3000ms, 15), "ok\n3c 00 00 00\n");
 }
 
+TEST(Channels, MacOptionTakesSixHexBytes)
+{
+    const std::array<std::uint8_t, 6> mac{0x02, 0x51, 0x0a, 0x00, 0x00, 0xff};
+    EXPECT_EQ(VirtualPrinter::ParseMac("02-51-0A-00-00-FF"), mac);
+    EXPECT_EQ(VirtualPrinter::ParseMac("02:51:0a:00:00:ff"), mac);
+    for (const char* bad : {"", "02-51-0A-00-00", "02-51-0A-00-00-FF-", "02-51-0A-00-00-FG", "02_51_0A_00_00_FF"})
+        EXPECT_EQ(VirtualPrinter::ParseMac(bad), std::nullopt) << bad;
+}
+
 TEST(Channels, NetworkSearchAnswersTheAskerAndTakesNewAddresses)
 {
     Options o;

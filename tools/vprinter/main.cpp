@@ -32,6 +32,7 @@ const char* kUsage = "Usage: quorlin-vprinter [options]\n"
                      "  --paper 58|80      paper width: 384 or 576 dots (default 80)\n"
                      "  --control PATH     take control commands on a Unix socket as well as on stdin\n"
                      "  --search           answer the network search on UDP port 9000 (to the asker only)\n"
+                     "  --mac MAC          the MAC the search reports (default 02-51 and the address)\n"
                      "  --headless         no window\n"
                      "Control commands (one per line on stdin or the control socket):\n";
 
@@ -79,6 +80,12 @@ bool ParseArguments(int argc, char** argv, Options& options, bool& headless)
                 std::cerr << "quorlin-vprinter: " << arg << " takes a port number or off\n";
                 return false;
             }
+        } else if (arg == "--mac" && value(v)) {
+            options.mac = VirtualPrinter::ParseMac(v);
+            if (!options.mac) {
+                std::cerr << "quorlin-vprinter: --mac takes six hexadecimal bytes such as 02-51-0A-00-00-01\n";
+                return false;
+            }
         } else if (arg == "--parallel" && value(v)) {
             options.parallel = v;
         } else if (arg == "--usb-root" && value(v)) {
@@ -95,8 +102,9 @@ bool ParseArguments(int argc, char** argv, Options& options, bool& headless)
             options.paperDots = v == "58" ? 384 : 576;
         } else {
             // A value option whose value was missing has already said so.
-            static const std::string kValueOptions[] = {"--address",  "--raw-port", "--config-port", "--parallel",
-                                                        "--usb-root", "--out",      "--control",     "--paper"};
+            static const std::string kValueOptions[] = {"--address", "--raw-port", "--config-port",
+                                                        "--mac",     "--parallel", "--usb-root",
+                                                        "--out",     "--control",  "--paper"};
             if (std::find(std::begin(kValueOptions), std::end(kValueOptions), arg) == std::end(kValueOptions))
                 std::cerr << "quorlin-vprinter: unknown option " << arg << "\n" << kUsage;
             return false;

@@ -382,6 +382,8 @@ void Printer::DeleteAllGraphics()
 
 std::vector<std::uint8_t> Printer::StatusBytes() const
 {
+    if (!m_statusOverride.empty())
+        return m_statusOverride;
     const auto& s = m_status;
     const bool offline = s.offline || s.coverOpen || s.paperOut || s.unrecoverableError;
     std::uint8_t b0 = 0x10;

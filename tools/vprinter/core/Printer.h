@@ -128,8 +128,11 @@ public:
     UpgradeBehaviour& Upgrade() { return m_upgrade; }
 
     StatusFlags& Status() { return m_status; }
-    // The four status bytes of ESC v (the automatic-status layout).
+    // The four status bytes of ESC v (the automatic-status layout), or the bytes a test set.
     std::vector<std::uint8_t> StatusBytes() const;
+    static constexpr std::size_t kMaxStatusBytes = 20;
+    // Bytes that ESC v answers instead of the conditions; empty to go back to the conditions.
+    void SetStatusOverride(std::vector<std::uint8_t> bytes) { m_statusOverride = std::move(bytes); }
     // The one status byte of DLE EOT n (n = 1 printer, 2 offline cause, 3 errors, 4 paper).
     std::uint8_t RealTimeStatus(int n) const;
 
@@ -170,6 +173,7 @@ private:
     nlohmann::json m_recorded;
     StatusFlags m_status;
     UpgradeBehaviour m_upgrade;
+    std::vector<std::uint8_t> m_statusOverride;
     std::function<void(const nlohmann::json&)> m_eventSink;
     std::function<void(const Receipt&)> m_receiptSink;
     std::function<void()> m_stateSink;

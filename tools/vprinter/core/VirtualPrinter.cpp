@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -64,13 +65,6 @@ std::array<std::uint8_t, 4> Octets(const json& dotted)
     if (dotted.is_string() && ::inet_pton(AF_INET, dotted.get<std::string>().c_str(), &a) == 1)
         std::memcpy(out.data(), &a, 4);
     return out;
-}
-
-// A locally administered MAC made from the printer's own address: unique per printer.
-std::array<std::uint8_t, 6> Mac(const std::string& address)
-{
-    const auto self = Octets(json(address));
-    return {0x02, 0x51, self[0], self[1], self[2], self[3]};
 }
 
 std::string Dotted(const std::uint8_t* p)
@@ -126,7 +120,7 @@ VirtualPrinter::VirtualPrinter(Options options)
     m_printer.SetStateSink([this] { WriteState(); });
     m_printer.Stored()["network"]["ip"] = m_options.address;
     char mac[20];
-    const auto m = Mac(m_options.address);
+    const auto m = Mac();
     std::snprintf(mac, sizeof mac, "%02X-%02X-%02X-%02X-%02X-%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
     m_printer.Stored()["network"]["mac"] = mac;
 }
@@ -140,9 +134,11 @@ const char* VirtualPrinter::HelpText()
 {
     return "status FLAG on|off   FLAG: paper-out paper-near-end cover-open drawer-open offline feed-button\n"
            "                     recoverable-error unrecoverable-error cutter-error\n"
+           "status bytes HH ...  answer ESC v with these bytes (1 to 20) until status clear\n"
            "status clear         all conditions off\n"
            "status               the four ESC v status bytes\n"
            "fault silent on|off  stop answering status requests\n"
+           "fault silent N       withhold the next N answers\n"
            "fault refuse on|off  refuse TCP connections (listening sockets closed)\n"
            "fault slow MS        answer status requests after MS milliseconds (0: at once)\n"
            "fault reset BYTES    reset the next TCP connection once BYTES have arrived on it\n"
@@ -159,6 +155,33 @@ const char* VirtualPrinter::HelpText()
            "flush                end the paper in the printer as a receipt\n"
            "state                the printer's state as JSON\n"
            "help                 this text\n";
+}
+
+std::optional<std::array<std::uint8_t, 6>> VirtualPrinter::ParseMac(const std::string& text)
+{
+    std::array<std::uint8_t, 6> mac{};
+    if (text.size() != 17)
+        return std::nullopt;
+    for (std::size_t i = 0; i < mac.size(); ++i) {
+        const std::size_t at = i * 3;
+        if (i > 0 && text[at - 1] != '-' && text[at - 1] != ':')
+            return std::nullopt;
+        if (!std::isxdigit(static_cast<unsigned char>(text[at])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[at + 1])))
+            return std::nullopt;
+        mac[i] = static_cast<std::uint8_t>(std::stoi(text.substr(at, 2), nullptr, 16));
+    }
+    return mac;
+}
+
+// The given MAC, or a locally administered one made from the printer's own address, which is
+// unique per printer on one computer.
+std::array<std::uint8_t, 6> VirtualPrinter::Mac() const
+{
+    if (m_options.mac)
+        return *m_options.mac;
+    const auto self = Octets(json(m_options.address));
+    return {0x02, 0x51, self[0], self[1], self[2], self[3]};
 }
 
 bool VirtualPrinter::Start(std::string& error)
@@ -486,7 +509,9 @@ void VirtualPrinter::Loop()
 void VirtualPrinter::Attach(Connection& c)
 {
     c.interpreter = std::make_unique<Interpreter>(m_printer, c.channel, [this, conn = &c](auto bytes) {
-        if (m_silent) {
+        if (m_silent || m_silentReplies > 0) {
+            if (m_silentReplies > 0)
+                --m_silentReplies;
             m_printer.Event({{"ch", conn->channel}, {"cmd", "fault"}, {"fault", "reply withheld (silent)"}});
             return;
         }
@@ -528,7 +553,7 @@ void VirtualPrinter::AnswerSearch()
     Record("udp", buf, size);
     const std::span<const std::uint8_t> packet(buf, size);
     auto& net = m_printer.Stored()["network"];
-    const auto mac = Mac(m_options.address);
+    const auto mac = Mac();
     auto startsWith = [&](const char* head) {
         return size >= std::strlen(head) && std::memcmp(buf, head, std::strlen(head)) == 0;
     };
@@ -540,7 +565,8 @@ void VirtualPrinter::AnswerSearch()
             const auto o = Octets(net[key]);
             std::memcpy(&reply[static_cast<std::size_t>(offset)], o.data(), 4);
         }
-        const int port = m_rawPort >= 0 ? m_rawPort : 9100;
+        // The port a set request stored; until then the one it prints on.
+        const int port = net.value("port", m_rawPort >= 0 ? m_rawPort : 9100);
         reply[31] = static_cast<std::uint8_t>(port & 0xFF);
         reply[32] = static_cast<std::uint8_t>(port >> 8);
         reply[33] = net.value("dhcp", false) ? 1 : 0;
@@ -557,6 +583,7 @@ void VirtualPrinter::AnswerSearch()
         net["ip"] = Dotted(&buf[18]);
         net["mask"] = Dotted(&buf[22]);
         net["gateway"] = Dotted(&buf[26]);
+        net["port"] = buf[30] | buf[31] << 8;
         net["dhcp"] = buf[32] == 1;
         m_printer.Event({{"ch", "udp"}, {"cmd", "address set"}, {"hex", HexBytes(packet)}, {"network", net}});
         m_printer.StateChanged();
@@ -775,8 +802,24 @@ std::string VirtualPrinter::ControlLocked(const std::string& line)
         if (what.empty()) {
             return HexBytes(m_printer.StatusBytes());
         }
+        if (what == "bytes") {
+            std::vector<std::uint8_t> bytes;
+            std::istringstream hex(line.substr(line.find("bytes") + 5));
+            for (std::string byte; hex >> byte;) {
+                if (byte.size() > 2 ||
+                    !std::all_of(byte.begin(), byte.end(), [](unsigned char c) { return std::isxdigit(c); }))
+                    return "error: give hexadecimal bytes";
+                bytes.push_back(static_cast<std::uint8_t>(std::stoi(byte, nullptr, 16)));
+            }
+            if (bytes.empty() || bytes.size() > Printer::kMaxStatusBytes)
+                return "error: give 1 to " + std::to_string(Printer::kMaxStatusBytes) + " bytes";
+            m_printer.SetStatusOverride(std::move(bytes));
+            m_printer.Event({{"cmd", "control"}, {"line", line}});
+            return "ok";
+        }
         if (what == "clear") {
             m_printer.Status() = StatusFlags{};
+            m_printer.SetStatusOverride({});
             m_printer.StateChanged();
             return "ok";
         }
@@ -786,7 +829,7 @@ std::string VirtualPrinter::ControlLocked(const std::string& line)
         return "error: unknown status flag " + what;
     }
     if (verb == "fault") {
-        if (what == "silent")
+        if (what == "silent" && (value == "on" || value == "off"))
             return onOff(m_silent);
         if (what == "refuse") {
             const std::string answer = onOff(m_refuse);
@@ -803,13 +846,15 @@ std::string VirtualPrinter::ControlLocked(const std::string& line)
             }
             return answer;
         }
-        if (what == "slow" || what == "reset") {
+        if (what == "slow" || what == "reset" || what == "silent") {
             char* end = nullptr;
             const long n = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || n < 0)
                 return "error: give a number";
             if (what == "slow")
                 m_slowMs = static_cast<int>(std::min(n, 600000L));
+            else if (what == "silent")
+                m_silentReplies = n;
             else
                 m_resetAfter = n;
             m_printer.Event({{"cmd", "control"}, {"line", line}});

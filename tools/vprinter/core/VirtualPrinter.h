@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +33,7 @@ struct Options {
     std::filesystem::path outDir;        // receipts, events.jsonl, raw bytes per channel, state.json
     std::filesystem::path controlSocket; // a Unix socket taking control commands
     int searchPort = -1;                 // UDP port of the network search (9000), -1 off; answers go to the asker only
+    std::optional<std::array<std::uint8_t, 6>> mac; // the search's MAC; made from the address when not given
     int paperDots = 576;
 };
 
@@ -69,6 +72,8 @@ public:
     void SetChangeListener(std::function<void()> listener);
 
     static const char* HelpText();
+    // "02-51-0A-00-00-01" or "02:51:0a:00:00:01"; nullopt for anything else.
+    static std::optional<std::array<std::uint8_t, 6>> ParseMac(const std::string& text);
 
 private:
     struct Connection;
@@ -97,6 +102,7 @@ private:
     void Accept(Fd& listener, const std::string& channel);
     bool OpenSearch(std::string& error);
     void AnswerSearch();
+    std::array<std::uint8_t, 6> Mac() const;
     void Attach(Connection& c);
     void ReadFrom(Connection& c);
     void SendReplies(Connection& c);
@@ -134,6 +140,7 @@ private:
     std::function<void()> m_listener;
     // Faults.
     bool m_silent = false;
+    long m_silentReplies = 0; // replies still to withhold after "fault silent N"
     bool m_refuse = false;
     int m_slowMs = 0;
     long m_resetAfter = -1;
