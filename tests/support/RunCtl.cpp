@@ -20,23 +20,22 @@ std::string Drain(int fd)
 
 } // namespace
 
-CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args)
+CtlOutcome RunProgram(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env)
 {
     int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+    if (args.empty() || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         return {};
-    args.insert(args.begin(), QUORLINCTL);
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
-        ::setenv("QUORLIN_CONFIG_DIR", settingsDir.c_str(), 1);
-        ::setenv("QUORLIN_LOG_DIR", (settingsDir / "logs").c_str(), 1);
+        for (const auto& [name, value] : env)
+            ::setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(out[1]);
@@ -50,6 +49,13 @@ CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<s
     ::waitpid(child, &status, 0);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
+}
+
+CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args)
+{
+    args.insert(args.begin(), QUORLINCTL);
+    return RunProgram(std::move(args), {{"QUORLIN_CONFIG_DIR", settingsDir.string()},
+                                        {"QUORLIN_LOG_DIR", (settingsDir / "logs").string()}});
 }
 
 } // namespace quorlin::test
