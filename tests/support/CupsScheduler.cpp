@@ -27,10 +27,6 @@ constexpr const char* kLpadmin = "/usr/sbin/lpadmin";
 // The generic PDF printer driver of Debian's cups-filters: its output is a PDF whose text
 // pdftotext can read back.
 constexpr const char* kPdfDriver = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
-constexpr const char* kUnset = "\x01";
-
-// Client settings a CUPS client takes from the environment (and HOME for ~/.cups/lpoptions).
-constexpr const char* kClientVariables[] = {"CUPS_SERVER", "CUPS_SERVERROOT", "HOME", "LPDEST", "PRINTER"};
 
 // The scheduler's files, with @DIR@ standing for its folder. No browsing, no web pages, no
 // printcap outside the folder, and no authentication: only this test reaches its socket.
@@ -101,35 +97,42 @@ bool Answers(const fs::path& socket)
 
 std::string CupsScheduler::WhyUnavailable()
 {
-    if (::geteuid() != 0)
+    // CI runs as root; should it ever not, the tests fail there rather than skip unseen.
+    const char* ci = std::getenv("CI");
+    if (::geteuid() != 0 && !(ci && std::string_view(ci) == "true"))
         return "needs root: a private CUPS scheduler runs its filters as the user lp";
     return {};
 }
 
-CupsScheduler::CupsScheduler() : m_socket(m_dir / "cups.sock")
+// The client settings of libcups: the server's socket, no client.conf or lpoptions of the machine
+// (CUPS_SERVERROOT) or the user (HOME), no default printer from LPDEST or PRINTER.
+CupsScheduler::CupsScheduler()
+    : m_socket(m_dir / "cups.sock"), m_server("CUPS_SERVER", m_socket.string()),
+      m_serverRoot("CUPS_SERVERROOT", (m_dir / "client").string()), m_home("HOME", (m_dir / "home").string()),
+      m_lpdest("LPDEST"), m_printer("PRINTER")
 {
+    cupsSetServer(nullptr); // forget a server this thread looked up before
     // Filters running as lp must reach the spool inside the folder.
     fs::permissions(m_dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                       fs::perms::others_read | fs::perms::others_exec);
     WriteConfig(m_dir.path());
+    Start();
+    WaitUntilAnswering();
+}
 
-    for (const char* name : kClientVariables) {
-        const char* old = std::getenv(name);
-        m_savedEnv.emplace_back(name, old ? old : kUnset);
-    }
-    ::setenv("CUPS_SERVER", m_socket.string().c_str(), 1);
-    ::setenv("CUPS_SERVERROOT", (m_dir / "client").string().c_str(), 1);
-    ::setenv("HOME", (m_dir / "home").string().c_str(), 1);
-    ::unsetenv("LPDEST");
-    ::unsetenv("PRINTER");
-    cupsSetServer(nullptr); // forget a server this thread looked up before
+CupsScheduler::~CupsScheduler()
+{
+    cupsSetServer(nullptr); // the next CUPS call reads the restored environment
+}
 
+void CupsScheduler::Start()
+{
     if (::access(kCupsd, X_OK) != 0)
         throw std::runtime_error(std::string(kCupsd) + " is missing: install Debian's cups (scripts/install-deps.sh)");
     const std::string conf = (m_dir / "cupsd.conf").string(), files = (m_dir / "cups-files.conf").string();
     const std::string out = (m_dir / "logs/cupsd.out").string();
-    m_cupsd = ::fork();
-    if (m_cupsd == 0) {
+    m_cupsd.pid = ::fork();
+    if (m_cupsd.pid == 0) {
         // The scheduler goes with the test, even when the test dies.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -138,15 +141,14 @@ CupsScheduler::CupsScheduler() : m_socket(m_dir / "cups.sock")
         ::execl(kCupsd, "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    WaitUntilAnswering();
 }
 
 void CupsScheduler::WaitUntilAnswering()
 {
     for (int i = 0; i < 200; ++i) {
         int status = 0;
-        if (m_cupsd < 0 || ::waitpid(m_cupsd, &status, WNOHANG) == m_cupsd) {
-            m_cupsd = -1;
+        if (m_cupsd.pid < 0 || ::waitpid(m_cupsd.pid, &status, WNOHANG) == m_cupsd.pid) {
+            m_cupsd.pid = -1;
             throw std::runtime_error("cupsd stopped at once:\n" + ReadFile(m_dir / "logs/cupsd.out") +
                                      ReadFile(m_dir / "logs/error_log"));
         }
@@ -157,25 +159,19 @@ void CupsScheduler::WaitUntilAnswering()
     throw std::runtime_error("cupsd does not answer:\n" + ReadFile(m_dir / "logs/error_log"));
 }
 
-CupsScheduler::~CupsScheduler()
+CupsScheduler::Process::~Process()
 {
-    if (m_cupsd > 0) {
-        ::kill(m_cupsd, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 100 && ::waitpid(m_cupsd, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (::kill(m_cupsd, 0) == 0 && ::waitpid(m_cupsd, &status, WNOHANG) == 0) {
-            ::kill(m_cupsd, SIGKILL);
-            ::waitpid(m_cupsd, &status, 0);
-        }
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    for (const auto& [name, value] : m_savedEnv) {
-        if (value == kUnset)
-            ::unsetenv(name.c_str());
-        else
-            ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    cupsSetServer(nullptr);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
 }
 
 void CupsScheduler::Admin(std::vector<std::string> args) const

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
-#include <utility>
 #include <vector>
 
 namespace quorlin::test {
@@ -19,7 +18,7 @@ namespace quorlin::test {
 class CupsScheduler {
 public:
     // Why no scheduler can run here, or empty. cupsd runs its filters as the user lp, which only
-    // root can arrange; without root a test skips with this text.
+    // root can arrange; without root a test skips with this text, except in CI (CI=true).
     static std::string WhyUnavailable();
 
     // Starts cupsd and waits until it answers; throws std::runtime_error (with cupsd's log) when
@@ -54,13 +53,25 @@ public:
     const std::filesystem::path& Dir() const { return m_dir.path(); }
 
 private:
+    // The cupsd child: stopped (SIGTERM, then SIGKILL) when the object goes.
+    struct Process {
+        pid_t pid = -1;
+        Process() = default;
+        Process(const Process&) = delete;
+        Process& operator=(const Process&) = delete;
+        ~Process();
+    };
+
     void Admin(std::vector<std::string> args) const;
+    void Start();
     void WaitUntilAnswering();
 
+    // Destroyed in reverse order: cupsd stops, the environment comes back, the folder goes. A
+    // constructor that throws half-way undoes what it did the same way.
     TempDir m_dir;
     std::filesystem::path m_socket;
-    std::vector<std::pair<std::string, std::string>> m_savedEnv; // name, old value ("\0" when unset)
-    pid_t m_cupsd = -1;
+    ScopedEnv m_server, m_serverRoot, m_home, m_lpdest, m_printer;
+    Process m_cupsd;
 };
 
 // The text of each page of a PDF file (as pdftotext reads it): the lines that are not blank,
