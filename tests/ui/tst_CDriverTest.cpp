@@ -190,6 +190,7 @@ private slots:
         QSignalSpy finished(&dialog, &CDriverTest::printFinished);
         WhenPrintDialogOpens([](QPrintDialog& print) { print.reject(); });
         QTest::mouseClick(Button(dialog, "advanced"), Qt::LeftButton);
+        QVERIFY(Button(dialog, "advanced")->isEnabled()); // a print would have disabled it
         QCOMPARE(finished.size(), 0);
         QVERIFY(jobsAfter(last).empty());
     }
@@ -204,7 +205,7 @@ private slots:
         QCOMPARE(PrinterName(dialog), QStringLiteral("printer not set..."));
         QSignalSpy finished(&dialog, &CDriverTest::printFinished);
         QTest::mouseClick(Button(dialog, "print"), Qt::LeftButton);
-        QVERIFY(Button(dialog, "print")->isEnabled());
+        QVERIFY(Button(dialog, "print")->isEnabled()); // a print would have disabled it
         QCOMPARE(finished.size(), 0);
         QVERIFY(jobsAfter(last).empty());
         QVERIFY(dt::ApplicationPrinter() == applications);
