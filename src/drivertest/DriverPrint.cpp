@@ -60,6 +60,9 @@ public:
             m_app.emplace(m_argc, m_argv.data());
     }
 
+    // False in a process whose Qt application has no GUI part: it cannot measure text.
+    bool Ready() const { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
 private:
     // QGuiApplication keeps referring to its arguments, so they live as long as it does.
     char m_name[11] = "quorlinctl";
@@ -83,12 +86,14 @@ DriverTestResult RunDriverTest(const DriverTestRequest& request, const PrinterCa
     DriverTestResult result = ResolveDriverTest(request, catalog);
     if (result.error != DriverTestError::None)
         return result;
+    result.error = DriverTestError::PrintFailed;
     const GuiForPrinting gui;
+    if (!gui.Ready())
+        return result;
     QPrinter printer;
     printer.setPrinterName(QString::fromStdString(result.printer));
-    const bool printed =
-        printer.outputFormat() == QPrinter::NativeFormat && PrintTestPages(printer, kDocumentName, request.copies);
-    result.error = printed ? DriverTestError::None : DriverTestError::PrintFailed;
+    if (printer.outputFormat() == QPrinter::NativeFormat && PrintTestPages(printer, kDocumentName, request.copies))
+        result.error = DriverTestError::None;
     return result;
 }
 

@@ -18,7 +18,8 @@ bool PrintTestPages(QPrinter& printer, std::string_view name, int pages);
 
 // Checks `request`, then prints request.copies test pages as one document "Driver Test" on the
 // printer it names, or on the default printer. Starts a windowless Qt for the length of the call
-// when the process has no Qt application yet. Call from the main thread.
+// when the process has no Qt application yet (a QCoreApplication without GUI cannot print: the
+// result is PrintFailed). Call from the main thread.
 DriverTestResult RunDriverTest(const DriverTestRequest& request, const PrinterCatalog& catalog);
 
 } // namespace quorlin::drivertest
