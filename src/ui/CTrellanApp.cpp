@@ -10,6 +10,8 @@
 CTrellanApp::CTrellanApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("quorlin"));
+    // Lets the desktop match the window to quorlin.desktop (its name and icon in the task bar).
+    setDesktopFileName(QStringLiteral("quorlin"));
     setQuitOnLastWindowClosed(true);
 }
 

@@ -53,9 +53,12 @@ template <typename Prepare> CtlOutcome Run(std::vector<std::string> args, Prepar
 
 } // namespace
 
-CtlOutcome RunProgram(std::vector<std::string> argv)
+CtlOutcome RunProgram(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env)
 {
-    return Run(std::move(argv), [] {});
+    return Run(std::move(args), [&] {
+        for (const auto& [name, value] : env)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    });
 }
 
 CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args,

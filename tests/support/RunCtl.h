@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorlin::test {
@@ -17,13 +18,14 @@ struct CtlOutcome {
 // no test ever reaches the design's default printer address on a real network.
 inline constexpr const char* kNowhereAddress = "127.0.0.254";
 
+// Runs the program args[0] (a path, or a name looked up in PATH) with the rest as its arguments
+// and `env` added to its environment; collects its output.
+CtlOutcome RunProgram(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env = {});
+
 // Runs the built quorlinctl with `args`, its settings and log kept in `settingsDir`. Standard
 // input is `input`, or empty (not a terminal) when none is given. When `settingsDir` has no
 // Printer.ini, one pointing the printer at kNowhereAddress is written first.
 CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args,
                          const std::optional<std::string>& input = std::nullopt);
-
-// Runs a program (a path, or a name found on PATH) with its arguments and waits for it.
-CtlOutcome RunProgram(std::vector<std::string> argv);
 
 } // namespace quorlin::test

@@ -22,13 +22,18 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, ec);
 }
 
-ScopedEnv::ScopedEnv(std::string name, const std::string& value) : m_name(std::move(name))
+ScopedEnv::ScopedEnv(std::string name, const std::string& value) : ScopedEnv(std::move(name))
+{
+    ::setenv(m_name.c_str(), value.c_str(), 1);
+}
+
+ScopedEnv::ScopedEnv(std::string name) : m_name(std::move(name))
 {
     if (const char* old = std::getenv(m_name.c_str())) {
         m_old = old;
         m_hadOld = true;
     }
-    ::setenv(m_name.c_str(), value.c_str(), 1);
+    ::unsetenv(m_name.c_str());
 }
 
 ScopedEnv::~ScopedEnv()

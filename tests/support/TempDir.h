@@ -24,6 +24,8 @@ private:
 class ScopedEnv {
 public:
     ScopedEnv(std::string name, const std::string& value);
+    // Removes the variable for the lifetime of the object.
+    explicit ScopedEnv(std::string name);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
