@@ -9,13 +9,6 @@ if(QUORLIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Adds a subsystem directory when it exists, so subsystems can land one at a time.
-function(quorlin_optional_subdirectory dir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-  endif()
-endfunction()
-
 if(QUORLIN_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "QUORLIN_FUZZ needs clang (libFuzzer)")

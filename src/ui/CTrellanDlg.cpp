@@ -7,6 +7,7 @@
 #include "console/QuickCommands.h"
 #include "console/Settings.h"
 #include "link/PrinterJobs.h"
+#include "ui/CDriverTest.h"
 #include "ui/CommonLook.h"
 #include "ui/ComposerPanel.h"
 #include "ui/IpAddressEdit.h"
@@ -130,8 +131,8 @@ void CTrellanDlg::buildControls()
         m_language = index;
         applyLanguage();
     });
-    // Their dialogs are not part of the tool yet.
-    m_quick->button("driverPrint")->setEnabled(false);
+    connect(m_quick, &QuickCommandsPanel::driverPrintClicked, this, &CTrellanDlg::onDriverPrint);
+    // Its dialog is not part of the tool yet.
     m_quick->button("advanced")->setEnabled(false);
     connect(m_runner, &quorlin::ui::LinkRunner::jobStarted, this, &CTrellanDlg::onJobStarted);
     connect(m_runner, &quorlin::ui::LinkRunner::jobFinished, this, &CTrellanDlg::onJobFinished);
@@ -345,6 +346,15 @@ void CTrellanDlg::setStatusArea(const QString& text)
 void CTrellanDlg::updateDate()
 {
     m_date->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+// The spooler's driver test needs no port of ours: every channel is closed first, so the driver
+// can reach a printer the tool was holding.
+void CTrellanDlg::onDriverPrint()
+{
+    m_runner->post([] { quorlin::ClosePorts(); });
+    CDriverTest dialog(m_language, this);
+    dialog.exec();
 }
 
 void CTrellanDlg::showAbout()

@@ -69,6 +69,7 @@ private:
     void setStatusArea(const QString& text);
     void updateDate();
     void showAbout();
+    void onDriverPrint();
 
     // Values and the link (CTrellanDlgLink.cpp)
     // Takes the port row and the network fields into the link configuration the next job uses;
