@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace quorlin::imaging {
 
@@ -71,6 +72,44 @@ constexpr Signature kSignatures[] = {
     {ImageFormat::Pcx, LooksLikePcx},
     {ImageFormat::Wbmp, LooksLikeWbmp},
     {ImageFormat::Tga, LooksLikeTga},
+};
+
+// Collects the whole picture as straight RGBA.
+class ImageSink : public RowSink {
+public:
+    Image image;
+
+    bool begin(int width, int height) override { return image.allocate(width, height); }
+    bool wants(int) const override { return true; }
+    void put(int y, const std::uint8_t* dots, DotFormat format, int first, int step) override
+    {
+        std::uint8_t* out = image.row(y);
+        const std::size_t size = BytesPerDot(format);
+        for (int x = first; x < image.width; x += step)
+            ToRgba(dots + x * size, format, out + x * 4);
+    }
+
+private:
+    static void ToRgba(const std::uint8_t* dot, DotFormat format, std::uint8_t* out)
+    {
+        switch (format) {
+        case DotFormat::Grey:
+            out[0] = out[1] = out[2] = dot[0];
+            out[3] = 0xFF;
+            return;
+        case DotFormat::GreyAlpha:
+            out[0] = out[1] = out[2] = dot[0];
+            out[3] = dot[1];
+            return;
+        case DotFormat::Rgb:
+            std::copy_n(dot, 3, out);
+            out[3] = 0xFF;
+            return;
+        case DotFormat::Rgba:
+            std::copy_n(dot, 4, out);
+            return;
+        }
+    }
 };
 
 } // namespace
@@ -139,35 +178,43 @@ const char* FormatName(ImageFormat format)
     return "unknown";
 }
 
+bool DecodeRows(std::span<const std::uint8_t> bytes, RowSink& sink)
+{
+    static constexpr std::pair<ImageFormat, RowDecoder> kDecoders[] = {
+        {ImageFormat::Bmp, DecodeBmp},           {ImageFormat::Ico, DecodeIco},   {ImageFormat::Tga, DecodeTga},
+        {ImageFormat::Pcx, DecodePcx},           {ImageFormat::Wbmp, DecodeWbmp}, {ImageFormat::Gif, DecodeGif},
+        {ImageFormat::Jpeg, DecodeJpeg},         {ImageFormat::Png, DecodePng},   {ImageFormat::Tiff, DecodeTiff},
+        {ImageFormat::Jpeg2000, DecodeJpeg2000}, {ImageFormat::Mng, DecodeMng},
+    };
+    const ImageFormat format = DetectFormat(bytes);
+    for (const auto& [f, decode] : kDecoders)
+        if (f == format)
+            return decode(bytes, sink);
+    return false;
+}
+
+std::optional<Image> DecodeWith(RowDecoder decoder, Bytes file)
+{
+    ImageSink sink;
+    if (!decoder(file, sink))
+        return std::nullopt;
+    return std::move(sink.image);
+}
+
 std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes)
 {
-    switch (DetectFormat(bytes)) {
-    case ImageFormat::Bmp:
-        return DecodeBmp(bytes);
-    case ImageFormat::Ico:
-        return DecodeIco(bytes);
-    case ImageFormat::Tga:
-        return DecodeTga(bytes);
-    case ImageFormat::Pcx:
-        return DecodePcx(bytes);
-    case ImageFormat::Wbmp:
-        return DecodeWbmp(bytes);
-    case ImageFormat::Gif:
-        return DecodeGif(bytes);
-    case ImageFormat::Jpeg:
-        return DecodeJpeg(bytes);
-    case ImageFormat::Png:
-        return DecodePng(bytes);
-    case ImageFormat::Tiff:
-        return DecodeTiff(bytes);
-    case ImageFormat::Jpeg2000:
-        return DecodeJpeg2000(bytes);
-    case ImageFormat::Mng:
-        return DecodeMng(bytes);
-    case ImageFormat::Unknown:
-        break;
-    }
-    return std::nullopt;
+    ImageSink sink;
+    if (!DecodeRows(bytes, sink))
+        return std::nullopt;
+    return std::move(sink.image);
+}
+
+bool BeginPicture(RowSink& sink, std::int64_t width, std::int64_t height)
+{
+    if (width <= 0 || height <= 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > PixelLimit())
+        return false;
+    return sink.begin(static_cast<int>(width), static_cast<int>(height));
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path)

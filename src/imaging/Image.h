@@ -1,6 +1,9 @@
-// The image-decoding layer: a picture file's bytes in, width, height and straight RGBA dots out.
-// The format is recognised by the content alone; the file name is never looked at.
+// The image-decoding layer: a picture file's bytes in, its dots out row by row (RowSink) or as one
+// straight RGBA picture. The format is recognised by the content alone; the file name is never
+// looked at.
 #pragma once
+
+#include "imaging/RowSink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +29,8 @@ struct Image {
 
 enum class ImageFormat { Unknown, Bmp, Ico, Tga, Pcx, Wbmp, Gif, Jpeg, Png, Tiff, Jpeg2000, Mng };
 
-// Largest picture, in dots, that any decoder allocates. Every decoder checks the size a file claims
-// against it before allocating. The default is 256 Mi dots (16384 x 16384); fuzz targets lower it.
+// Largest picture, in dots, that the layer accepts: a file claiming more is refused before any
+// dot is decoded. The default is 256 Mi dots (16384 x 16384); fuzz targets lower it.
 constexpr std::uint64_t kDefaultPixelLimit = std::uint64_t{1} << 28;
 std::uint64_t PixelLimit();
 void SetPixelLimit(std::uint64_t dots);
@@ -38,7 +41,11 @@ constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{1} << 30;
 ImageFormat DetectFormat(std::span<const std::uint8_t> bytes);
 const char* FormatName(ImageFormat format);
 
-// Empty when the bytes are no picture this layer knows or are damaged.
+// Hands the picture's rows to the sink as they are decoded. False when the bytes are no picture
+// this layer knows, are damaged or end early (as soon as that shows), or the sink refused it.
+bool DecodeRows(std::span<const std::uint8_t> bytes, RowSink& sink);
+
+// The whole picture; empty when DecodeRows fails.
 std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes);
 std::optional<Image> DecodeImageFile(const std::string& path);
 

@@ -106,7 +106,7 @@ struct MngCloser {
 
 } // namespace
 
-std::optional<Image> DecodeMng(Bytes file)
+bool DecodeMng(Bytes file, RowSink& sink)
 {
     MngState state;
     state.data = file;
@@ -114,7 +114,7 @@ std::optional<Image> DecodeMng(Bytes file)
     std::unique_ptr<std::remove_pointer_t<mng_handle>, MngCloser> handle(
         mng_initialize(&state, Allocate, Release, MNG_NULL));
     if (!handle)
-        return std::nullopt;
+        return false;
     mng_handle h = handle.get();
     mng_setcb_openstream(h, OpenStream);
     mng_setcb_closestream(h, CloseStream);
@@ -127,9 +127,13 @@ std::optional<Image> DecodeMng(Bytes file)
     mng_set_canvasstyle(h, MNG_CANVAS_RGBA8);
     // An animation stops after its first frame and asks to be woken up: that frame is the picture.
     const mng_retcode rc = mng_readdisplay(h);
-    if ((rc != MNG_NOERROR && rc != MNG_NEEDTIMERWAIT) || !state.sized)
-        return std::nullopt;
-    return std::move(state.canvas);
+    if ((rc != MNG_NOERROR && rc != MNG_NEEDTIMERWAIT) || !state.sized ||
+        !sink.begin(state.canvas.width, state.canvas.height))
+        return false;
+    for (int y = 0; y < state.canvas.height; ++y)
+        if (sink.wants(y))
+            sink.put(y, state.canvas.row(y), DotFormat::Rgba);
+    return true;
 }
 
 } // namespace quorlin::imaging

@@ -1,79 +1,95 @@
-// PNG through libpng: every colour type and bit depth, interlaced or not, transparency chunks
-// turned into alpha, 16-bit samples rounded to 8 bits.
+// PNG through libspng, row by row: every colour type and bit depth, interlaced or not,
+// transparency chunks turned into alpha, 16-bit samples rounded to 8 bits. Grey and colour
+// pictures without transparency come out as they are stored, with no alpha to carry.
 #include "imaging/Decoders.h"
 
 #include <cstring>
+#include <memory>
 
-#include <png.h>
+#include <spng.h>
 
 namespace quorlin::imaging {
 
 namespace {
 
-struct MemorySource {
-    Bytes data;
-    std::size_t pos = 0;
+struct ContextFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
-void ReadFromMemory(png_structp png, png_bytep out, size_t length)
+// Text, profiles and other chunks are held to these sizes, so a file cannot ask for memory its
+// picture does not need.
+constexpr std::size_t kChunkLimit = std::size_t{1} << 24;
+constexpr std::size_t kChunkCacheLimit = std::size_t{1} << 26;
+
+// Where the dots of each Adam7 pass sit in a row.
+constexpr int kPassFirst[] = {0, 4, 0, 2, 0, 1, 0};
+constexpr int kPassStep[] = {8, 8, 4, 4, 2, 2, 1};
+
+struct Output {
+    spng_format spng;
+    DotFormat dots;
+    bool wide; // 16 bits a sample, rounded to 8 before the row is handed on
+};
+
+Output ChooseOutput(const spng_ihdr& ihdr, bool transparency)
 {
-    auto* src = static_cast<MemorySource*>(png_get_io_ptr(png));
-    if (length > src->data.size() - src->pos)
-        png_error(png, "truncated");
-    std::memcpy(out, src->data.data() + src->pos, length);
-    src->pos += length;
+    if (ihdr.bit_depth == 16)
+        return {SPNG_FMT_RGBA16, DotFormat::Rgba, true};
+    if (!transparency && ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE)
+        return {SPNG_FMT_G8, DotFormat::Grey, false};
+    if (!transparency && ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR)
+        return {SPNG_FMT_RGB8, DotFormat::Rgb, false};
+    return {SPNG_FMT_RGBA8, DotFormat::Rgba, false};
 }
 
-[[noreturn]] void OnPngError(png_structp png, png_const_charp)
+// 16-bit samples to 8 bits, rounded to the nearest (v / 257) exactly as libpng's scaling does.
+void Round16To8(std::vector<std::uint8_t>& row)
 {
-    png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-// Holds no object with a destructor: a library error jumps straight back to the setjmp here.
-bool DecodeInto(png_structp png, png_infop info, MemorySource& src, Image& img, std::vector<png_bytep>& rows)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    png_set_read_fn(png, &src, ReadFromMemory);
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    if (static_cast<std::uint64_t>(width) * height > PixelLimit())
-        return false;
-    png_set_expand(png);
-    png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4 || !img.allocate(width, height))
-        return false;
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = img.row(static_cast<int>(y));
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    return true;
+    const std::size_t samples = row.size() / 2;
+    for (std::size_t i = 0; i < samples; ++i) {
+        std::uint16_t v;
+        std::memcpy(&v, row.data() + 2 * i, 2);
+        const int high = v >> 8, low = v & 0xFF;
+        row[i] = static_cast<std::uint8_t>(high + (((low - high + 128) * 65535) >> 24));
+    }
 }
 
 } // namespace
 
-std::optional<Image> DecodePng(Bytes file)
+bool DecodePng(Bytes file, RowSink& sink)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-    if (!png)
-        return std::nullopt;
-    png_infop info = png_create_info_struct(png);
-    MemorySource src{file};
-    Image img;
-    std::vector<png_bytep> rows;
-    const bool ok = info && DecodeInto(png, info, src, img, rows);
-    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    if (!ok)
-        return std::nullopt;
-    return img;
+    std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(0));
+    spng_ihdr ihdr{};
+    if (!ctx || spng_set_png_buffer(ctx.get(), file.data(), file.size()) != 0 ||
+        spng_set_chunk_limits(ctx.get(), kChunkLimit, kChunkCacheLimit) != 0 || spng_get_ihdr(ctx.get(), &ihdr) != 0)
+        return false;
+    spng_trns trns{};
+    const bool transparency = spng_get_trns(ctx.get(), &trns) == 0;
+    const Output out = ChooseOutput(ihdr, transparency);
+    if (!BeginPicture(sink, ihdr.width, ihdr.height) ||
+        spng_decode_image(ctx.get(), nullptr, 0, out.spng, SPNG_DECODE_PROGRESSIVE | SPNG_DECODE_TRNS) != 0)
+        return false;
+    std::size_t imageBytes = 0;
+    if (spng_decoded_image_size(ctx.get(), out.spng, &imageBytes) != 0)
+        return false;
+    std::vector<std::uint8_t> row(imageBytes / ihdr.height);
+    for (;;) {
+        spng_row_info info{};
+        if (spng_get_row_info(ctx.get(), &info) != 0)
+            return false;
+        row.resize(imageBytes / ihdr.height);
+        const int rc = spng_decode_row(ctx.get(), row.data(), row.size());
+        if (rc != 0 && rc != SPNG_EOI)
+            return false;
+        if (out.wide)
+            Round16To8(row);
+        const int pass = ihdr.interlace_method ? info.pass : 6;
+        sink.put(static_cast<int>(info.row_num), row.data(), out.dots, kPassFirst[pass], kPassStep[pass]);
+        if (rc == SPNG_EOI)
+            break;
+    }
+    // The chunks after the picture, up to the end mark, must be there and sound too.
+    return spng_decode_chunks(ctx.get()) == 0;
 }
 
 } // namespace quorlin::imaging

@@ -44,6 +44,11 @@ TEST(ImageCli, MonoWritesTheScaledDotsAsPbm)
 
     ASSERT_EQ(Quorlinctl("image mono " + in + " --max-width 0 -o " + (dir / "b.pbm").string(), dir), 0);
     EXPECT_EQ(ReadFile(dir / "b.pbm").substr(0, 11), "P4\n600 300\n");
+
+    // Far wider than high: still no wider than the maximum, one row high.
+    const auto flat = WriteBmp(dir / "flat.bmp", 600, 1, Black);
+    ASSERT_EQ(Quorlinctl("image mono " + flat + " -o " + (dir / "c.pbm").string(), dir), 0);
+    EXPECT_EQ(ReadFile(dir / "c.pbm"), "P4\n576 1\n" + std::string(72, '\xFF'));
 }
 
 TEST(ImageCli, RefusesBadInput)

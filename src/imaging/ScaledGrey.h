@@ -1,0 +1,53 @@
+// The grey picture that the reduction to printer dots starts from: one byte a dot, transparent
+// dots laid over white paper, scaled down to the printer's width while the file is decoded, so
+// that memory follows the size of what is printed rather than what the file claims.
+#pragma once
+
+#include "imaging/Image.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quorlin::imaging {
+
+// One grey byte a dot, rows from the top.
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> dots;
+};
+
+// Takes decoded rows and keeps the grey levels of the dots the scaled picture samples. A picture
+// wider than maxWidth (when not 0) becomes maxWidth dots wide, keeping its proportions but at
+// least one row high, by nearest neighbour with rows sampled counting from the bottom.
+class ScaledGreySink : public RowSink {
+public:
+    explicit ScaledGreySink(int maxWidth) : maxWidth_(maxWidth) {}
+
+    bool begin(int width, int height) override;
+    bool wants(int y) const override;
+    void put(int y, const std::uint8_t* dots, DotFormat format, int first, int step) override;
+
+    GreyImage take() { return std::move(out_); }
+
+private:
+    int maxWidth_;
+    int sourceWidth_ = 0;
+    GreyImage out_;
+    std::vector<int> sourceColumn_;    // empty when the width stays
+    std::vector<int> sourceRow_;       // the source row of each output row, non-decreasing
+    std::vector<std::uint8_t> gather_; // the sampled dots of one row
+};
+
+// The scaled grey picture of a picture file's bytes; empty when they cannot be decoded.
+std::optional<GreyImage> DecodeGrey(std::span<const std::uint8_t> bytes, int maxWidth);
+
+// The same from a picture already decoded.
+GreyImage GreyLevels(const Image& picture, int maxWidth = 0);
+
+// Grey level of one dot: (306 r + 601 g + 117 b) >> 10 after laying it over white paper.
+std::uint8_t GreyOf(const std::uint8_t* dot, DotFormat format);
+
+} // namespace quorlin::imaging
