@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorlin::imaging {
 
@@ -217,19 +221,44 @@ bool BeginPicture(RowSink& sink, std::int64_t width, std::int64_t height)
     return sink.begin(static_cast<int>(width), static_cast<int>(height));
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path)
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
+{
+    MappedFile taken(std::move(other));
+    std::swap(data_, taken.data_);
+    std::swap(size_, taken.size_);
+    return *this;
+}
+
+MappedFile::~MappedFile()
+{
+    if (data_)
+        ::munmap(const_cast<std::uint8_t*>(data_), size_);
+}
+
+std::optional<MappedFile> ReadFileBytes(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return std::nullopt;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxFileBytes)
+    struct stat st {};
+    const bool regular =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) <= kMaxFileBytes;
+    void* map = MAP_FAILED;
+    if (regular && st.st_size > 0)
+        map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (!regular)
         return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+    if (st.st_size == 0)
+        return MappedFile(nullptr, 0);
+    if (map == MAP_FAILED)
         return std::nullopt;
-    return bytes;
+    return MappedFile(static_cast<const std::uint8_t*>(map), static_cast<std::size_t>(st.st_size));
 }
 
 std::optional<Image> DecodeImageFile(const std::string& path)

@@ -49,7 +49,29 @@ bool DecodeRows(std::span<const std::uint8_t> bytes, RowSink& sink);
 std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes);
 std::optional<Image> DecodeImageFile(const std::string& path);
 
-// Reads a whole file; empty when it cannot be opened or is larger than kMaxFileBytes.
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path);
+// A picture file's bytes, mapped read-only rather than copied: the decoders read each byte once.
+class MappedFile {
+public:
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+
+    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+    operator std::span<const std::uint8_t>() const { return bytes(); }
+
+private:
+    friend std::optional<MappedFile> ReadFileBytes(const std::string& path);
+    MappedFile(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// The bytes of a regular file; empty when it cannot be opened, is something else (a folder, a
+// device, a pipe that might never be written to) or is larger than kMaxFileBytes. Opening never
+// waits.
+std::optional<MappedFile> ReadFileBytes(const std::string& path);
 
 } // namespace quorlin::imaging
