@@ -48,6 +48,10 @@ OPJ_BOOL SeekProc(OPJ_OFF_T pos, void* user)
 
 void Quiet(const char*, void*) {}
 
+// The library decodes the whole picture at once, four bytes a sample, with its own working
+// structures besides: pictures are held to this many samples (64 MB of them).
+constexpr std::uint64_t kSampleBudget = std::uint64_t{1} << 24;
+
 struct StreamCloser {
     void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
 };
@@ -134,12 +138,16 @@ bool DecodeJpeg2000(Bytes file, RowSink& sink)
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
     opj_image_t* raw = nullptr;
-    if (!opj_setup_decoder(codec.get(), &params) || !opj_read_header(stream.get(), codec.get(), &raw))
+    // A code stream cut short is refused rather than shown as far as it goes.
+    if (!opj_setup_decoder(codec.get(), &params) || !opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE) ||
+        !opj_read_header(stream.get(), codec.get(), &raw))
         return false;
     std::unique_ptr<opj_image_t, ImageCloser> image(raw);
     const std::int64_t width = static_cast<std::int64_t>(image->x1) - image->x0;
     const std::int64_t height = static_cast<std::int64_t>(image->y1) - image->y0;
-    if (image->numcomps < 1 || image->numcomps > 4 || !BeginPicture(sink, width, height))
+    if (image->numcomps < 1 || image->numcomps > 4 ||
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * image->numcomps > kSampleBudget ||
+        !BeginPicture(sink, width, height))
         return false;
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()) ||
         !UsableComponents(*image))

@@ -22,11 +22,12 @@ struct JpegErrors {
     std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
 }
 
-// Warnings are not printed. A stream that ends early stops the decoding there: the library would
-// otherwise make up the rest of the picture in grey, row after row of a size the file only claims.
+// Warnings are not printed. Data that ends early (the file, or a segment cut off by the next
+// marker) stops the decoding there: the library would otherwise make up the rest of the picture
+// in grey, row after row of a size the file only claims.
 void OnJpegMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
         OnJpegError(cinfo);
 }
 

@@ -67,10 +67,14 @@ mng_bool MNG_DECL ReadData(mng_handle handle, mng_ptr out, mng_uint32 length, mn
     return MNG_TRUE;
 }
 
+// The library composes the frame onto a canvas of the whole picture, so its size is held to this
+// many dots (64 MB of RGBA) whatever the pixel limit.
+constexpr std::uint64_t kCanvasDots = std::uint64_t{1} << 24;
+
 mng_bool MNG_DECL ProcessHeader(mng_handle handle, mng_uint32 width, mng_uint32 height)
 {
     MngState& s = State(handle);
-    if (s.sized || !s.canvas.allocate(width, height))
+    if (s.sized || std::uint64_t{width} * height > kCanvasDots || !s.canvas.allocate(width, height))
         return MNG_FALSE;
     std::fill(s.canvas.rgba.begin(), s.canvas.rgba.end(), 0); // transparent until drawn
     s.sized = true;

@@ -100,7 +100,7 @@ bool ScaledGreySink::begin(int width, int height)
     }
     if (static_cast<std::uint64_t>(out_.width) * static_cast<std::uint64_t>(out_.height) > PixelLimit())
         return false;
-    out_.dots.assign(static_cast<std::size_t>(out_.width) * static_cast<std::size_t>(out_.height), 0);
+    out_.dots.resize(static_cast<std::size_t>(out_.width) * static_cast<std::size_t>(out_.height));
     return true;
 }
 

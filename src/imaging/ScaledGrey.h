@@ -6,17 +6,44 @@
 #include "imaging/Image.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace quorlin::imaging {
+
+// Memory that starts zeroed without being written (calloc: fresh pages from the system), and
+// elements that are not written when the buffer is sized: the pages of a picture that a damaged
+// file never reaches cost nothing.
+template <class T> struct UntouchedZeroAllocator {
+    using value_type = T;
+
+    UntouchedZeroAllocator() = default;
+    template <class U> UntouchedZeroAllocator(const UntouchedZeroAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n)
+    {
+        if (void* p = std::calloc(n, sizeof(T)))
+            return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    template <class U> void construct(U*) noexcept {}
+    template <class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const UntouchedZeroAllocator&, const UntouchedZeroAllocator&) { return true; }
+};
 
 // One grey byte a dot, rows from the top.
 struct GreyImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> dots;
+    std::vector<std::uint8_t, UntouchedZeroAllocator<std::uint8_t>> dots;
 };
 
 // Takes decoded rows and keeps the grey levels of the dots the scaled picture samples. A picture

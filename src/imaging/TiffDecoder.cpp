@@ -145,6 +145,8 @@ struct RgbaImageEnd {
     void operator()(TIFFRGBAImage* img) const { TIFFRGBAImageEnd(img); }
 };
 
+constexpr std::uint64_t kPieceBudget = std::uint64_t{128} << 20;
+
 // The rows read at a time: a strip or a row of tiles, so each is decoded once, but no more than
 // this many bytes of dots unless a single row needs more. Taller strips are read in parts.
 constexpr std::size_t kBandBytes = std::size_t{16} << 20;
@@ -204,8 +206,9 @@ bool DecodeTiff(Bytes file, RowSink& sink)
     std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
     if (!options)
         return false;
-    // Strip and tile buffers are sized from their own tags, which a damaged file can make huge.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(LibraryMemoryBudget()));
+    // Strip and tile buffers are sized (and cleared) whole from their own tags, which a damaged
+    // file can make huge: a picture stored in larger pieces than this is refused.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kPieceBudget));
     std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("picture", "r", &src, ReadProc, WriteProc, SeekProc,
                                                             CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
     if (!tif)

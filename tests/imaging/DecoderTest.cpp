@@ -8,6 +8,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace quorlin::imaging;
@@ -252,3 +258,34 @@ TEST(Decoders, HostileFilesGiveMinusOneFromMonoBitmap)
 }
 
 } // namespace
+
+// Small files claiming 16000 x 16000 dots with data for a few rows (bench/hostile/make-hostile.py):
+// each is refused, and decoding it never holds memory for what it only claims. Each runs in a
+// child process so that its peak resident memory can be read on its own.
+TEST(Decoders, HostileSizeClaimsAreRefusedWithoutBallooning)
+{
+    const std::filesystem::path folder = std::filesystem::path(QUORLIN_SOURCE_DIR) / "tests/imaging/hostile";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        ++files;
+        const std::string path = entry.path().string();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The peak grows from what the child shares with this process at the start.
+            rusage before{}, after{};
+            ::getrusage(RUSAGE_SELF, &before);
+            const auto bytes = ReadFileBytes(path);
+            const bool refused = bytes && !DecodeGrey(*bytes, 576) && !DecodeGrey(*bytes, 0);
+            ::getrusage(RUSAGE_SELF, &after);
+            // The old whole-picture decoding took 1 to 2.5 GB here.
+            ::_exit(!refused ? 1 : after.ru_maxrss - before.ru_maxrss > 100 * 1024 ? 2 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << path;
+        EXPECT_NE(WEXITSTATUS(status), 1) << path << " was not refused";
+        EXPECT_NE(WEXITSTATUS(status), 2) << path << " took more than 100 MB";
+    }
+    EXPECT_EQ(files, 13);
+}

@@ -97,7 +97,8 @@ TEST(MonoBitmap, ScalingSamplesRowsCountedFromTheBottom)
     const GreyImage scaled = GreyLevels(picture, 3);
     ASSERT_EQ(scaled.width, 3);
     ASSERT_EQ(scaled.height, 2);
-    EXPECT_EQ(scaled.dots, (std::vector<std::uint8_t>{20, 22, 24, 40, 42, 44}));
+    EXPECT_EQ(std::vector<std::uint8_t>(scaled.dots.begin(), scaled.dots.end()),
+              (std::vector<std::uint8_t>{20, 22, 24, 40, 42, 44}));
     // Not wider: the picture keeps its size.
     for (const int maxWidth : {0, 7, 8}) {
         const GreyImage same = GreyLevels(picture, maxWidth);
@@ -128,7 +129,9 @@ TEST(MonoBitmap, GreyLevelsLayTransparentDotsOverWhite)
                                      {0, 0, 0, 0},     {0, 0, 0, 128},   {255, 255, 255, 255}};
     for (int i = 0; i < 6; ++i)
         std::copy_n(dots[i], 4, picture.row(0) + i * 4);
-    EXPECT_EQ(GreyLevels(picture).dots, (std::vector<std::uint8_t>{76, 149, 29, 255, 127, 255}));
+    const auto grey = GreyLevels(picture).dots;
+    EXPECT_EQ(std::vector<std::uint8_t>(grey.begin(), grey.end()),
+              (std::vector<std::uint8_t>{76, 149, 29, 255, 127, 255}));
 }
 
 TEST(MonoBitmap, TransparentLogoPrintsNothing)
