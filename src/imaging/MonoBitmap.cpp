@@ -2,6 +2,8 @@
 
 #include "imaging/AdaptiveThreshold.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -57,6 +59,17 @@ std::vector<std::uint8_t> ReduceToRows(const imaging::GreyImage& grey, const ima
     return packed;
 }
 
+// A picture already reduced to 0 and 255 packed in rows, as ReduceToRows packs them.
+std::vector<std::uint8_t> PackRows(const imaging::GreyImage& reduced)
+{
+    const std::size_t rowBytes = (static_cast<std::size_t>(reduced.width) + 7) / 8;
+    std::vector<std::uint8_t> packed(rowBytes * ((static_cast<std::size_t>(reduced.height) + 7) / 8 * 8));
+    for (int y = 0; y < reduced.height; ++y)
+        PackRow(reduced.dots.data() + static_cast<std::size_t>(y) * reduced.width, reduced.width,
+                packed.data() + y * rowBytes);
+    return packed;
+}
+
 // The same dots in columns: W8 columns of H8 / 8 bytes, each the transpose of its row bytes.
 std::vector<std::uint8_t> RowsToColumns(const std::vector<std::uint8_t>& rows, std::size_t rowBytes)
 {
@@ -84,33 +97,39 @@ void MonoBitmap::release()
     height = 0;
 }
 
-std::int32_t MonoBitmap::load(const std::string& path, Layout layout, std::int32_t maxWidth)
+std::int32_t MonoBitmap::load(const std::string& path, Layout layout, std::int32_t maxWidth, imaging::Dither dither)
 {
     release();
     const auto bytes = imaging::ReadFileBytes(path);
     auto grey = bytes ? imaging::DecodeGrey(*bytes, maxWidth) : std::nullopt;
     if (!grey)
         return -1;
-    return load(*grey, layout);
+    return load(std::move(*grey), layout, dither);
 }
 
-std::int32_t MonoBitmap::load(const imaging::Image& picture, Layout layout, std::int32_t maxWidth)
+std::int32_t MonoBitmap::load(const imaging::Image& picture, Layout layout, std::int32_t maxWidth,
+                              imaging::Dither dither)
 {
     release();
     if (picture.width <= 0 || picture.height <= 0)
         return -1;
-    return load(imaging::GreyLevels(picture, maxWidth), layout);
+    return load(imaging::GreyLevels(picture, maxWidth), layout, dither);
 }
 
-std::int32_t MonoBitmap::load(const imaging::GreyImage& grey, Layout layout)
+std::int32_t MonoBitmap::load(imaging::GreyImage grey, Layout layout, imaging::Dither dither)
 {
     release();
     if (grey.width <= 0 || grey.height <= 0)
         return -1;
-    const imaging::BlockThresholds blocks = imaging::FindBlockThresholds(grey.dots, grey.width, grey.height);
-    if (blocks.values.empty())
-        return 0;
-    data = ReduceToRows(grey, blocks);
+    if (dither == imaging::Dither::Off) {
+        const imaging::BlockThresholds blocks = imaging::FindBlockThresholds(grey.dots, grey.width, grey.height);
+        if (blocks.values.empty())
+            return 0;
+        data = ReduceToRows(grey, blocks);
+    } else {
+        imaging::ApplyDither(grey, dither);
+        data = PackRows(grey);
+    }
     if (layout == Layout::Column)
         data = RowsToColumns(data, (static_cast<std::size_t>(grey.width) + 7) / 8);
     width = grey.width;

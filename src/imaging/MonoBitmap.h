@@ -4,6 +4,7 @@
 // of a column.
 #pragma once
 
+#include "imaging/Dither.h"
 #include "imaging/ScaledGrey.h"
 
 #include <cstdint>
@@ -28,10 +29,13 @@ public:
     // to maxWidth dots (keeping its proportions) and a narrower one is left as it is. Returns the
     // byte count, -1 when the file cannot be read or decoded, 0 when the reduction fails; on -1
     // and 0 the record stays empty. A loaded record is cleared before it loads again.
-    std::int32_t load(const std::string& path, Layout layout, std::int32_t maxWidth);
-    std::int32_t load(const imaging::Image& picture, Layout layout, std::int32_t maxWidth);
+    // The dither chooses how grey becomes black and white; Off is the adaptive block threshold.
+    std::int32_t load(const std::string& path, Layout layout, std::int32_t maxWidth,
+                      imaging::Dither dither = imaging::Dither::Off);
+    std::int32_t load(const imaging::Image& picture, Layout layout, std::int32_t maxWidth,
+                      imaging::Dither dither = imaging::Dither::Off);
     // A grey picture already scaled.
-    std::int32_t load(const imaging::GreyImage& grey, Layout layout);
+    std::int32_t load(imaging::GreyImage grey, Layout layout, imaging::Dither dither = imaging::Dither::Off);
 
     void release();
 };

@@ -16,12 +16,6 @@ std::uint8_t Luma(std::uint16_t r, std::uint16_t g, std::uint16_t b)
     return static_cast<std::uint8_t>((r + 2 * g + (rest >> 8)) >> 2);
 }
 
-// A colour value of a dot with alpha a laid over white paper.
-std::uint16_t OverPaper(unsigned v, unsigned a)
-{
-    return static_cast<std::uint16_t>((v * a + 255 * (255 - a) + 127) / 255);
-}
-
 // The grey levels of one row. Most rows have no transparent dot at all and need no mix with the
 // paper; the plain loops vectorise, which is why the pointers are marked unaliased.
 void GreyRow(const std::uint8_t* __restrict dots, DotFormat format, int count, std::uint8_t* __restrict grey)

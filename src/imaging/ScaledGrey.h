@@ -74,6 +74,12 @@ std::optional<GreyImage> DecodeGrey(std::span<const std::uint8_t> bytes, int max
 // The same from a picture already decoded.
 GreyImage GreyLevels(const Image& picture, int maxWidth = 0);
 
+// A colour value of a dot with alpha a laid over white paper.
+inline std::uint8_t OverPaper(unsigned v, unsigned a)
+{
+    return static_cast<std::uint8_t>((v * a + 255 * (255 - a) + 127) / 255);
+}
+
 // Grey level of one dot: (306 r + 601 g + 117 b) >> 10 after laying it over white paper.
 std::uint8_t GreyOf(const std::uint8_t* dot, DotFormat format);
 
