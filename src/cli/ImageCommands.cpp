@@ -25,6 +25,7 @@ struct ImageRequest {
     int kc1 = kDefaultKeyCode;
     int kc2 = kDefaultKeyCode;
     std::string pbm;
+    imaging::Dither dither = imaging::Dither::Off;
     LinkOptions link;
 };
 
@@ -66,6 +67,12 @@ ImageRequest ParseImage(const Args& args, std::string& error)
             TakeNumber(args, i, 0, 255, r.kc1, error);
         } else if (arg == "--kc2" && r.action == "nv") {
             TakeNumber(args, i, 0, 255, r.kc2, error);
+        } else if (arg == "--dither") {
+            const auto d = i + 1 < args.size() ? imaging::DitherFromName(args[++i]) : std::nullopt;
+            if (d)
+                r.dither = *d;
+            else
+                error = "--dither needs adaptive, floyd-steinberg, atkinson or ordered";
         } else if (arg == "-o" && !sends) {
             if (i + 1 < args.size())
                 r.pbm = std::string(args[++i]);
@@ -106,7 +113,7 @@ bool WritePbm(const std::string& path, const MonoBitmap& bitmap)
 int Mono(const ImageRequest& r)
 {
     MonoBitmap bitmap;
-    if (bitmap.load(r.files[0], MonoBitmap::Layout::Row, r.maxWidth) <= 0)
+    if (bitmap.load(r.files[0], MonoBitmap::Layout::Row, r.maxWidth, r.dither) <= 0)
         return UsageError(r.files[0] + ": not a picture that can be read");
     if (!WritePbm(r.pbm, bitmap)) {
         std::fprintf(stderr, "quorlinctl: cannot write '%s'\n", r.pbm.c_str());
@@ -128,7 +135,7 @@ int Logo(const ImageRequest& r)
 {
     vesk::ImageCommand cmd;
     std::vector<std::string> skipped;
-    const int logos = cmd.appendLogoSet(r.files, r.maxWidth, &skipped);
+    const int logos = cmd.appendLogoSet(r.files, r.maxWidth, &skipped, r.dither);
     for (const std::string& path : skipped)
         ReportUnreadable(path);
     if (logos == 0)
@@ -139,7 +146,7 @@ int Logo(const ImageRequest& r)
 int Nv(const ImageRequest& r)
 {
     vesk::ImageCommand cmd;
-    switch (cmd.appendNvGraphic(r.files[0], r.kc1, r.kc2)) {
+    switch (cmd.appendNvGraphic(r.files[0], r.kc1, r.kc2, r.dither)) {
     case vesk::ImageCommand::NvResult::Undecodable:
         ReportUnreadable(r.files[0]);
         return UsageError("nothing sent");
@@ -165,7 +172,8 @@ int RunImage(const Args& args)
 const CommandGroup kImage{
     {"image", "image mono|logo|nv FILE... [OPTIONS]",
      "pictures as printer dots: mono FILE -o OUT.pbm (preview), logo FILE... (FS q download), nv FILE (GS ( L "
-     "definition); --max-width N (mono, logo; default 576), --kc1 N --kc2 N (nv; default 32), link options",
+     "definition); --max-width N (mono, logo; default 576), --kc1 N --kc2 N (nv; default 32), --dither "
+     "adaptive|floyd-steinberg|atkinson|ordered (default adaptive), link options",
      RunImage},
 };
 
