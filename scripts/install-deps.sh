@@ -9,7 +9,7 @@ packages=(
   # core libraries
   libspdlog-dev libfmt-dev nlohmann-json3-dev libsimpleini-dev libudev-dev libnl-3-dev libnl-route-3-dev
   libqrencode-dev libzint-dev libgif-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libopenjp2-7-dev
-  libmng-dev libspng-dev zlib1g-dev libsecret-1-dev libunistring-dev
+  libmng-dev libdeflate-dev zlib1g-dev libsecret-1-dev libunistring-dev
   # GUI
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev libxkbcommon-dev
   qt6-l10n-tools fonts-wqy-microhei
