@@ -264,6 +264,8 @@ bool DecodeUncompressed(const DotSource& d, RowSink& sink)
 // Whether the file holds every row of dots it claims.
 bool DotsPresent(const DibHeader& h, Bytes file, std::size_t at)
 {
+    if (h.width <= 0 || h.height <= 0)
+        return false;
     const std::size_t stride = Stride(h.width, h.bpp);
     const std::size_t lastRow = static_cast<std::size_t>((h.width * h.bpp + 7) / 8);
     if (at > file.size())
