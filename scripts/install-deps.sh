@@ -18,7 +18,22 @@ packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf util-linux socat python3
   # virtual printer: its fixed bitmap font, and zbarimg to read back the codes it prints
   unifont zbar-tools
+  # npm packages: an independent ESC/POS parser for the tests, the JavaScript bench peers
+  nodejs
 )
+
+# The npm packages pinned in bench/peers/package-lock.json, installed into its node_modules
+# (git-ignored). Without the registry the tests that use them skip.
+install_npm_packages() {
+  local peers
+  peers="$(cd "$(dirname "$0")/../bench/peers" && pwd)"
+  # Debian's nodejs comes without npm; other builds of nodejs bring their own.
+  command -v npm >/dev/null || $SUDO apt-get install -y -qq --no-install-recommends npm || true
+  if [ ! -d "$peers/node_modules/npos" ]; then
+    (cd "$peers" && npm ci --no-audit --no-fund --silent) ||
+      echo "install-deps: npm packages not installed; the tests that need them skip"
+  fi
+}
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -30,6 +45,7 @@ done
 
 if [ "${#missing[@]}" -eq 0 ]; then
   echo "install-deps: all packages present"
+  install_npm_packages
   exit 0
 fi
 
@@ -37,3 +53,4 @@ echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_npm_packages
