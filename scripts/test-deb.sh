@@ -102,7 +102,19 @@ as_user sh -c 'cd / && quorlinctl traditional --class 58 --output /tmp/sample.bi
 in_chroot sh -c 'for p in /usr/lib/quorlin/*.so; do ldd "$p"; done' | grep 'not found' &&
   fail "a plug-in's libraries are missing"
 as_user quorlin-vprinter --help >/dev/null || fail "quorlin-vprinter --help"
-step "terminal: version, paths, installed sample, plug-in libraries"
+# Files of any size go out in pieces: 3 GB under a 1 GB address-space limit. A file that must be
+# read whole (hexadecimal) and does not fit ends with a message and exit 1, never an abort.
+as_user sh -c 'cd /tmp && truncate -s 3G big.bin && truncate -s 1500M big.hex'
+as_user prlimit --as=$((1 << 30)) quorlinctl send --file /tmp/big.bin --output /dev/null >/dev/null ||
+  fail "a 3 GB file did not stream under a 1 GB address-space limit"
+set +e
+oom=$(as_user prlimit --as=$((1 << 30)) quorlinctl send --hex --file /tmp/big.hex --output /dev/null 2>&1)
+status=$?
+set -e
+[ "$status" -eq 1 ] && grep -q "not enough memory" <<<"$oom" ||
+  fail "running out of memory: exit $status, $oom"
+in_chroot rm -f /tmp/big.bin /tmp/big.hex
+step "terminal: version, paths, installed sample, plug-in libraries, memory bounds"
 
 # --- From the menu: the desktop entry's command, started from / with the session's environment -
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/quorlin.desktop")

@@ -47,6 +47,13 @@ void Report(std::string text)
     SetStatusText(std::move(text));
 }
 
+// Adds bytes the printer acknowledged to the total.
+void AddSent(std::uint64_t length)
+{
+    const std::lock_guard lock(Status().mutex);
+    Status().sentTotal += static_cast<std::int64_t>(length);
+}
+
 // Adds a successful send to the total and reports it: `prefix` + the count suffix.
 void ReportSent(const std::string& prefix, std::uint64_t length)
 {
@@ -462,12 +469,14 @@ LinkResult PrinterLink::SendLocked(ByteSource& source, const SendProgress& progr
         return failure;
     }
     // One reconnection and one resend; its outcome does not change the result, and the report
-    // stays the failure so that a failed send is never shown as a success.
+    // stays the failure so that a failed send is never shown as a success. What the printer
+    // acknowledged of the resend still counts in the total, as it did arrive.
     const std::string failed = T("Network send data failed");
     Report(failed);
     m_stop.Pause(kAfterNetFailure);
     if (c.OpenNet(m_stop) && source.Rewind()) {
-        sendOnce();
+        if (sendOnce() == 0)
+            AddSent(length);
         Report(failed);
     }
     m_stop.Pause(kAfterNetSend);

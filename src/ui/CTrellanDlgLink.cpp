@@ -136,11 +136,14 @@ void CTrellanDlg::onJobFinished()
     unsetCursor();
 }
 
-// A value that cannot be taken shows its message and nothing else happens: no control is reset.
+// A value that cannot be taken shows its message and nothing else happens: the kind stays the
+// one in use, and no other control is reset (typed text stays).
 void CTrellanDlg::onPortKindClicked(int kind)
 {
-    if (!takeValues())
+    if (!takeValues()) {
+        m_ports->setPortKind(m_port.kind ? static_cast<int>(*m_port.kind) : -1);
         return;
+    }
     m_runner->post([kind] { quorlin::Link().SelectPortKind(static_cast<quorlin::PortKind>(kind)); });
     postConfiguration();
     setStatusArea(QString::fromLatin1(kKindTexts[kind]));

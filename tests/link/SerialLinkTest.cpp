@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <future>
 #include <termios.h>
 #include <thread>
@@ -165,6 +167,43 @@ TEST_F(SerialLink, SecondOpenerOfAnOpenPortFails)
     EXPECT_FALSE(link::OpenSerial(pty.slavePath, SerialFraming{}).valid());
     ClosePorts();
     EXPECT_TRUE(link::OpenSerial(pty.slavePath, SerialFraming{}).valid());
+}
+
+// Another program holds the line: the open fails as busy, and the report says who holds it.
+TEST_F(SerialLink, LineHeldElsewhereIsReportedBusy)
+{
+    const link::SerialLine other = link::OpenSerial(pty.slavePath, SerialFraming{});
+    ASSERT_TRUE(other.valid());
+    const LinkResult sent = SendData("a");
+    EXPECT_EQ(sent.status, LinkStatus::Busy);
+    EXPECT_EQ(StatusText(),
+              pty.slavePath + " is invalid,Please re-select the serial port! (the port is held by another program)");
+}
+
+// The lock on the line is advisory; the terminal's exclusive mode also keeps out programs that
+// never ask for it (a terminal program of an ordinary user), until the line is closed.
+TEST_F(SerialLink, OpenLineIsExclusiveForTerminalProgramsToo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to open the line as another user";
+    ASSERT_EQ(::chmod(pty.slavePath.c_str(), 0666), 0);
+    const auto openAsNobody = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            const int fd = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            ::_exit(fd >= 0 ? 0 : errno == EBUSY ? 1 : 3);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(openAsNobody(), 0) << "anyone may open the line while the tool does not hold it";
+    ASSERT_TRUE(SendData("a"));
+    EXPECT_EQ(openAsNobody(), 1) << "busy while the tool holds it";
+    ClosePorts();
+    EXPECT_EQ(openAsNobody(), 0) << "free again once the tool let go";
 }
 
 TEST_F(SerialLink, PortRowChangesApplyToTheOpenLine)

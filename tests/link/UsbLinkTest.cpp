@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
 
 namespace quorlin {
 namespace {
@@ -193,6 +196,28 @@ TEST_F(UsbLink, VanishedPrinterFailsTheSendAndTheNextSendOpensAgain)
     AddInterface("lp0", "07", printer->slavePath);
     EXPECT_TRUE(SendData("d"));
     EXPECT_EQ(test::ReadSome(printer->master, 1), "d");
+}
+
+// A slow printer (an impact printer prints some 150 bytes a second) takes a long block for a long
+// time: the write goes on as long as the printer does not stand still for the stall limit, however
+// much longer than 1 ms a byte the whole block takes. Here it takes the first 4 KB at once, then
+// nothing for 8 s while it prints them, then the rest.
+TEST_F(UsbLink, SlowPrinterGetsTheWholeBlock)
+{
+    const fs::path fifo = dir / "slow-lp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int printer = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_EQ(::fcntl(printer, F_SETPIPE_SZ, 4096), 4096);
+    AddInterface("lp0", "07", fifo);
+    const std::string block(5000, 'S');
+    auto reader = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(8s);
+        return test::ReadSome(printer, block.size(), 5s);
+    });
+    const LinkResult sent = SendData(block);
+    EXPECT_TRUE(sent) << DescribeResult(sent);
+    EXPECT_EQ(reader.get(), block);
+    ::close(printer);
 }
 
 // With a channel of every kind open, closing the current port closes that kind's only, and

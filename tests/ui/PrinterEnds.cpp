@@ -79,6 +79,30 @@ void TcpPrinter::unplug()
     m_listen = -1;
 }
 
+SilentPrinter::SilentPrinter(const char* address)
+{
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(9100);
+    ::inet_pton(AF_INET, address, &addr.sin_addr);
+    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listen, 0) != 0)
+        throw std::runtime_error("cannot listen on the test printer's address");
+    // The queue takes one connection; further attempts get no answer at all.
+    for (int& filler : m_fillers) {
+        filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    ::usleep(50000);
+}
+
+SilentPrinter::~SilentPrinter()
+{
+    for (int filler : m_fillers)
+        ::close(filler);
+    ::close(m_listen);
+}
+
 PtyPrinter::PtyPrinter()
 {
     m_master = OpenRawPty(m_path);

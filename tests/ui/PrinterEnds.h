@@ -32,6 +32,20 @@ private:
     int m_peer = -1;
 };
 
+// A TCP printer on port 9100 of a loopback address that never answers a connection attempt (its
+// one-place queue is taken), as a printer that is switched off.
+class SilentPrinter {
+public:
+    explicit SilentPrinter(const char* address);
+    ~SilentPrinter();
+    SilentPrinter(const SilentPrinter&) = delete;
+    SilentPrinter& operator=(const SilentPrinter&) = delete;
+
+private:
+    int m_listen = -1;
+    int m_fillers[2] = {-1, -1};
+};
+
 class PtyPrinter {
 public:
     PtyPrinter();

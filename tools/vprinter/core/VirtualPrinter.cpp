@@ -302,11 +302,19 @@ void VirtualPrinter::Stop()
     }
 }
 
+namespace {
+constexpr int kReceiveBuffer = 16 * 1024;
+} // namespace
+
 bool VirtualPrinter::OpenListener(Fd& fd, int& port, std::string& error)
 {
     fd = Fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     const int one = 1;
     ::setsockopt(fd.fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // A printer's receive buffer is small: what it has not read, it does not acknowledge for
+    // long, so a sender that waits for acknowledgement learns when it stops reading.
+    const int receiveBuffer = kReceiveBuffer;
+    ::setsockopt(fd.fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -659,6 +667,9 @@ void VirtualPrinter::ReadFrom(Connection& c)
                     c.interpreter->Reset();
                     m_printer.Event({{"ch", c.channel}, {"cmd", "disconnected"}});
                 }
+                // A control client that sent its command and closed its side still gets the answer.
+                if (c.kind == Kind::Control)
+                    SendReplies(c);
                 c.closed = true;
             }
         }
