@@ -239,6 +239,7 @@ void UpgradeDialog::onFinished()
         QDialog::reject();
         return;
     }
+    m_stop->setEnabled(false);
     showMessage(report->message.c_str());
     setIdle(true);
     emit upgradeFinished();
