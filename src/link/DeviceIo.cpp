@@ -129,7 +129,10 @@ Millis ReadTimeoutFor(std::size_t capacity)
 
 void Purge(int fd)
 {
-    ::tcflush(fd, TCIOFLUSH);
+    // Output is left alone: every block before this one was reported sent, and a line that cannot
+    // tell what it still holds (a pseudo-terminal) would lose it unread. A serial line has no
+    // output left anyway, since each send drains it.
+    ::tcflush(fd, TCIFLUSH);
 }
 
 } // namespace quorlin::link

@@ -44,7 +44,8 @@ long ReadWithin(int fd, std::uint8_t* buffer, std::size_t capacity, Millis timeo
 // The line's read time-out: 20 ms per byte asked for plus 20 ms.
 Millis ReadTimeoutFor(std::size_t capacity);
 
-// Discards input and output still queued in the driver; devices that are not terminals ignore it.
+// Discards input still queued in the driver (replies nobody read); devices that are not terminals
+// ignore it.
 void Purge(int fd);
 
 } // namespace quorlin::link

@@ -611,6 +611,15 @@ bool PrinterLink::IsUsbReaderOpen() const
     return m_channels->usbRead != nullptr;
 }
 
+link::UniqueFd PrinterLink::DuplicateUsbReader() const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto& reader = m_channels->usbRead;
+    if (!reader || !reader->valid())
+        return {};
+    return link::UniqueFd(::fcntl(reader->get(), F_DUPFD_CLOEXEC, 0));
+}
+
 void PrinterLink::OpenUsbAtStart()
 {
     const auto lock = Session();

@@ -127,6 +127,11 @@ public:
     LinkResult OpenUsbReader();
     void CloseUsbReader();
     bool IsUsbReaderOpen() const;
+    // A descriptor of its own on the reader's open (a duplicate), for a thread that collects
+    // replies while another thread holds the session for a conversation (the firmware upgrade):
+    // reading it takes no lock of the link. Invalid when no reader is open. The owner closes it;
+    // the device stays open until it, the reader and the writer have all let go.
+    link::UniqueFd DuplicateUsbReader() const;
     // Start-up: opens the first present printer-class device for writing, whatever the kind.
     void OpenUsbAtStart();
     // Hot-plug: a printer-class device arrived (the write handle is reopened on the first present
