@@ -39,7 +39,8 @@ private:
 
 class FileSource final : public ByteSource {
 public:
-    static constexpr std::size_t kPiece = 256 * 1024;
+    // Large enough that a big file costs few system calls, small enough to bound memory.
+    static constexpr std::size_t kPiece = 4 << 20;
 
     // A regular file opened without blocking (see OpenRegularFile); valid() false with why()
     // saying why in words.
