@@ -95,6 +95,29 @@ bool WriteBlock(int fd, const std::uint8_t* data, std::size_t length, Millis tot
     return true;
 }
 
+bool WaitForEmptyQueue(const std::function<int()>& queued, Millis stall, const StopToken* stop)
+{
+    int last = -1;
+    auto stallEnd = Clock::now() + stall;
+    for (;;) {
+        const int now = queued();
+        if (now <= 0)
+            return now == 0;
+        if (now != last) {
+            last = now;
+            stallEnd = Clock::now() + stall;
+        } else if (Clock::now() >= stallEnd) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        if (stop && stop->Requested()) {
+            errno = ECANCELED;
+            return false;
+        }
+        std::this_thread::sleep_for(Millis(5));
+    }
+}
+
 long ReadWithin(int fd, std::uint8_t* buffer, std::size_t capacity, Millis timeout, const StopToken* stop)
 {
     const auto deadline = Clock::now() + timeout;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 // Blocking-with-deadline I/O on the link's device nodes. Every descriptor the link opens is
@@ -35,6 +36,12 @@ UniqueFd OpenExclusive(const std::filesystem::path& path, int accessMode);
 // (ECANCELED), or on a device error. An empty block succeeds without touching the device.
 bool WriteBlock(int fd, const std::uint8_t* data, std::size_t length, Millis total, Millis stall,
                 const StopToken* stop = nullptr);
+
+// Waits until `queued()` reports an empty queue (bytes still to leave: a line's output, a socket's
+// unacknowledged data); true then. `queued` returns the count, 0 when empty, or -1 with errno set
+// when the queue failed. Fails with ETIMEDOUT when the count stands still for `stall`, and with
+// ECANCELED on a stop.
+bool WaitForEmptyQueue(const std::function<int()>& queued, Millis stall, const StopToken* stop = nullptr);
 
 // Reads until `capacity` bytes arrived or `timeout` passed; the count read (0: nothing came), or
 // -1 with errno when the device reports an error or has gone away, or when `stop` is requested

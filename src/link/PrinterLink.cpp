@@ -720,20 +720,28 @@ void ResetSentTotal()
     Status().sentTotal = 0;
 }
 
-void ShowStatus()
+using Sink = std::function<void(const std::string&)>;
+
+// Hands `text` (StatusText when none is given) to one of the sinks; the sink runs outside the lock.
+static void Show(Sink StatusState::*which, const std::optional<std::string>& text)
 {
-    std::function<void(const std::string&)> sink;
-    std::string text;
+    Sink sink;
+    std::string line;
     {
         const std::lock_guard lock(Status().mutex);
-        sink = Status().sink;
-        text = Status().text;
+        sink = Status().*which;
+        line = text.value_or(Status().text);
     }
     if (sink)
-        sink(text);
+        sink(line);
 }
 
-void SetStatusSink(std::function<void(const std::string&)> sink)
+void ShowStatus()
+{
+    Show(&StatusState::sink, std::nullopt);
+}
+
+void SetStatusSink(Sink sink)
 {
     const std::lock_guard lock(Status().mutex);
     Status().sink = std::move(sink);
@@ -741,16 +749,10 @@ void SetStatusSink(std::function<void(const std::string&)> sink)
 
 void ShowNotice(const std::string& text)
 {
-    std::function<void(const std::string&)> sink;
-    {
-        const std::lock_guard lock(Status().mutex);
-        sink = Status().noticeSink;
-    }
-    if (sink)
-        sink(text);
+    Show(&StatusState::noticeSink, text);
 }
 
-void SetNoticeSink(std::function<void(const std::string&)> sink)
+void SetNoticeSink(Sink sink)
 {
     const std::lock_guard lock(Status().mutex);
     Status().noticeSink = std::move(sink);

@@ -2,6 +2,7 @@
 
 #include "link/DeviceIo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -72,26 +73,13 @@ void SetLine(int fd, const SerialFraming& framing)
 
 bool DrainSerial(int fd, Millis stall, const StopToken* stop)
 {
-    using Clock = std::chrono::steady_clock;
-    int last = -1;
-    auto stallEnd = Clock::now() + stall;
-    for (;;) {
-        int queued = 0;
-        if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
-            return true;
-        if (queued != last) {
-            last = queued;
-            stallEnd = Clock::now() + stall;
-        } else if (Clock::now() >= stallEnd) {
-            errno = ETIMEDOUT;
-            return false;
-        }
-        if (stop && stop->Requested()) {
-            errno = ECANCELED;
-            return false;
-        }
-        std::this_thread::sleep_for(Millis(5));
-    }
+    // A line whose queue cannot be read has nothing we could wait for.
+    return WaitForEmptyQueue(
+        [fd] {
+            int queued = 0;
+            return ::ioctl(fd, TIOCOUTQ, &queued) == 0 ? std::max(queued, 0) : 0;
+        },
+        stall, stop);
 }
 
 unsigned FramingFlags(const SerialFraming& framing)

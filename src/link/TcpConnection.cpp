@@ -1,6 +1,7 @@
 #include "link/TcpConnection.h"
 
 #include "console/Log.h"
+#include "link/DeviceIo.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -203,33 +204,19 @@ bool TcpConnection::WaitAcknowledged(milliseconds stall, const StopToken* stop)
         errno = EBADF;
         return false;
     }
-    int last = -1;
-    auto stallEnd = Clock::now() + stall;
-    for (;;) {
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (::getsockopt(m_socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0) {
-            errno = error;
-            return false;
-        }
-        const int queued = Unacknowledged(m_socket.get());
-        if (queued <= 0)
-            return queued == 0 || errno == EINVAL; // EINVAL: the system cannot tell; trust the send
-        if (queued != last) {
-            last = queued;
-            stallEnd = Clock::now() + stall;
-        } else if (Clock::now() >= stallEnd) {
-            errno = ETIMEDOUT;
-            return false;
-        }
-        if (stop && stop->Requested()) {
-            errno = ECANCELED;
-            return false;
-        }
-        // Woken early by an error or hang-up; otherwise a short nap before looking again.
-        pollfd p{m_socket.get(), POLLRDHUP, 0};
-        ::poll(&p, 1, 5);
-    }
+    const int fd = m_socket.get();
+    return link::WaitForEmptyQueue(
+        [fd] {
+            int error = 0;
+            socklen_t size = sizeof error;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0) {
+                errno = error;
+                return -1;
+            }
+            const int queued = Unacknowledged(fd);
+            return queued >= 0 || errno != EINVAL ? queued : 0; // EINVAL: the system cannot tell; trust the send
+        },
+        stall, stop);
 }
 
 int TcpConnection::WaitReadable(milliseconds wait, const StopToken* stop) const

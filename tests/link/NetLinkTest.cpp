@@ -65,7 +65,8 @@ TEST_F(NetLink, NothingListeningReportsTheConnectionFailure)
 }
 
 // The printer drops the connection: the send fails, the link reconnects once and sends the
-// same block once more; the result stays false and so does the report.
+// same block once more; the result stays false and so does the report, while the total counts
+// the resend that arrived.
 TEST_F(NetLink, ResetPeerGivesOneReconnectionAndOneResend)
 {
     test::Listener listener("127.0.32.3");
@@ -78,7 +79,7 @@ TEST_F(NetLink, ResetPeerGivesOneReconnectionAndOneResend)
 
     EXPECT_FALSE(SendData("second"));
     EXPECT_EQ(StatusText(), kSendFailed);
-    EXPECT_EQ(SentTotal(), 5);
+    EXPECT_EQ(SentTotal(), 5 + 6);
     const int again = listener.accept();
     ASSERT_GE(again, 0) << "one reconnection";
     EXPECT_EQ(test::ReadSome(again, 64, 300ms), "second") << "one resend of the same block";

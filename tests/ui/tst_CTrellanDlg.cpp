@@ -1,4 +1,5 @@
 #include "PrinterEnds.h"
+#include "WindowDriver.h"
 
 #include "console/ConsoleState.h"
 #include "console/QuickCommands.h"
@@ -65,26 +66,15 @@ private:
         return openWindow();
     }
 
-    template <typename T> static T* child(CTrellanDlg& w, const char* name)
-    {
-        T* found = w.findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
+    template <typename T> static T* child(CTrellanDlg& w, const char* name) { return quorlin::test::Child<T>(w, name); }
 
-    static void type(CTrellanDlg& w, const QString& text) { child<CDropEdit>(w, "composer")->setPlainText(text); }
+    static void type(CTrellanDlg& w, const QString& text) { quorlin::test::Type(w, text); }
 
-    static void click(CTrellanDlg& w, const char* name) { child<QAbstractButton>(w, name)->click(); }
+    static void click(CTrellanDlg& w, const char* name) { quorlin::test::Click(w, name); }
 
-    // Lets the link worker finish what the window gave it and delivers its reports.
-    static void settle(CTrellanDlg& w)
-    {
-        w.runner()->waitIdle();
-        QCoreApplication::processEvents();
-    }
+    static void settle(CTrellanDlg& w) { quorlin::test::Settle(w); }
 
-    static QString status(CTrellanDlg& w) { return child<QLineEdit>(w, "status")->text(); }
+    static QString status(CTrellanDlg& w) { return quorlin::test::StatusLine(w); }
 
 private slots:
     void initTestCase()

@@ -1,4 +1,5 @@
 // The main window's panels on their own: what each shows, what it reports, what it refuses.
+#include "WindowDriver.h"
 #include "console/ConsoleState.h"
 #include "link/PrinterLink.h"
 #include "ui/CDropEdit.h"
@@ -18,17 +19,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
-
-template <typename T> T* Child(QWidget& w, const char* name)
-{
-    T* found = w.findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
-} // namespace
+using quorlin::test::Child;
 
 class TestPortSelectionPanel : public QObject {
     Q_OBJECT
@@ -132,11 +123,21 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("period");
         QTest::addColumn<QString>("message");
-        QTest::newRow("good") << "3" << "500" << "";
-        QTest::newRow("count not whole") << "2x" << "500" << "Please enter an integer.";
-        QTest::newRow("period not whole") << "1" << "1.5" << "Please enter an integer.";
-        QTest::newRow("period too long") << "1" << "70000" << "Please enter an integer between 1 and 65535.";
-        QTest::newRow("period zero") << "1" << "0" << "Please enter an integer between 1 and 65535.";
+        QTest::newRow("good") << "3"
+                              << "500"
+                              << "";
+        QTest::newRow("count not whole") << "2x"
+                                         << "500"
+                                         << "Please enter an integer.";
+        QTest::newRow("period not whole") << "1"
+                                          << "1.5"
+                                          << "Please enter an integer.";
+        QTest::newRow("period too long") << "1"
+                                         << "70000"
+                                         << "Please enter an integer between 1 and 65535.";
+        QTest::newRow("period zero") << "1"
+                                     << "0"
+                                     << "Please enter an integer between 1 and 65535.";
     }
 
     void valuesAreTakenOrRefused()
@@ -169,7 +170,7 @@ private slots:
         v = {};
         QVERIFY(!panel.sendBlock(v, 936));
         QCOMPARE(m_messages, (QStringList{QStringLiteral("Hexadecimal character input Error!"),
-                                         QStringLiteral("The input data is empty!")}));
+                                          QStringLiteral("The input data is empty!")}));
     }
 
     void pagesAndCountArrows()

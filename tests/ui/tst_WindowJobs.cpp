@@ -1,6 +1,7 @@
 // The main window never waits on a printer: link work runs as jobs, each job leaves its own
 // report, Stop ends a job, and what the window sends follows exactly what it shows.
 #include "PrinterEnds.h"
+#include "WindowDriver.h"
 
 #include "console/ConsoleState.h"
 #include "console/Translate.h"
@@ -62,22 +63,12 @@ private:
         return window;
     }
 
-    template <typename T> static T* child(CTrellanDlg& w, const char* name)
-    {
-        T* found = w.findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
+    template <typename T> static T* child(CTrellanDlg& w, const char* name) { return quorlin::test::Child<T>(w, name); }
 
-    static void type(CTrellanDlg& w, const QString& text) { child<CDropEdit>(w, "composer")->setPlainText(text); }
-    static void click(CTrellanDlg& w, const char* name) { child<QAbstractButton>(w, name)->click(); }
-    static QString status(CTrellanDlg& w) { return child<QLineEdit>(w, "status")->text(); }
-    static void settle(CTrellanDlg& w)
-    {
-        w.runner()->waitIdle();
-        QCoreApplication::processEvents();
-    }
+    static void type(CTrellanDlg& w, const QString& text) { quorlin::test::Type(w, text); }
+    static void click(CTrellanDlg& w, const char* name) { quorlin::test::Click(w, name); }
+    static QString status(CTrellanDlg& w) { return quorlin::test::StatusLine(w); }
+    static void settle(CTrellanDlg& w) { quorlin::test::Settle(w); }
 
 private slots:
     void initTestCase()
@@ -121,9 +112,7 @@ private slots:
         qint64 longestGap = 0;
         QTimer probe;
         probe.setInterval(10);
-        connect(&probe, &QTimer::timeout, this, [&] {
-            longestGap = std::max(longestGap, sinceTick.restart());
-        });
+        connect(&probe, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
         QSignalSpy finished(w->runner(), &quorlin::ui::LinkRunner::jobFinished);
         type(*w, QStringLiteral("hello"));
         sinceTick.start();

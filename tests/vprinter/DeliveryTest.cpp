@@ -31,7 +31,7 @@ const std::string kConnectFailed =
 // on a Unix socket.
 class PrinterProcess {
 public:
-    PrinterProcess(const char* address, const fs::path& dir) : m_out(dir / "out"), m_control(dir / "control")
+    PrinterProcess(const std::string& address, const fs::path& dir) : m_out(dir / "out"), m_control(dir / "control")
     {
         fs::create_directories(m_out);
         int ready[2];
@@ -41,7 +41,7 @@ public:
             ::dup2(ready[1], 1);
             const int null = ::open("/dev/null", O_RDONLY);
             ::dup2(null, 0);
-            ::execl(QUORLIN_VPRINTER_PROGRAM, QUORLIN_VPRINTER_PROGRAM, "--headless", "--address", address,
+            ::execl(QUORLIN_VPRINTER_PROGRAM, QUORLIN_VPRINTER_PROGRAM, "--headless", "--address", address.c_str(),
                     "--config-port", "off", "--out", m_out.c_str(), "--control", m_control.c_str(), nullptr);
             ::_exit(127);
         }
@@ -98,16 +98,25 @@ protected:
     void SetUp() override
     {
         ClosePorts();
-        PortConfig config;
-        config.printerAddress = *ParseIpv4("127.0.37.1");
-        Link().Configure(config);
         ResetSentTotal();
         SetStatusText("");
     }
+    // Each test has an address of its own: tests run side by side.
+    void UseAddress(const std::string& address)
+    {
+        PortConfig config;
+        config.printerAddress = *ParseIpv4(address);
+        Link().Configure(config);
+        m_address = address;
+    }
+    const std::string& Address() const { return m_address; }
     void TearDown() override { ClosePorts(); }
 
     test::TempDir dir;
     test::ScopedEnv configDir{"QUORLIN_CONFIG_DIR", dir.path().string()};
+
+private:
+    std::string m_address;
 };
 
 // Bytes the printer takes without drawing anything, so that only the transfer is measured.
@@ -126,12 +135,13 @@ TEST_F(Delivery, ResetMidBlockIsAFailedSend)
         std::string block;
         long resetAt;
     };
+    UseAddress("127.0.37.1");
     for (const Case& c : {Case{receipt, 10}, Case{megabyte, 1000}, Case{megabyte, 500000}}) {
         SCOPED_TRACE(testing::Message() << c.block.size() << " bytes, reset at " << c.resetAt);
         ClosePorts();
         ResetSentTotal();
         const test::TempDir printerDir;
-        PrinterProcess printer("127.0.37.1", printerDir.path());
+        PrinterProcess printer(Address(), printerDir.path());
         ASSERT_EQ(printer.Control("fault reset " + std::to_string(c.resetAt)), "ok\n");
         const LinkResult sent = SendData(c.block);
         EXPECT_FALSE(sent);
@@ -149,7 +159,8 @@ TEST_F(Delivery, ResetMidBlockIsAFailedSend)
 // A printer that stops reading and then dies: nothing it did not read is reported as sent.
 TEST_F(Delivery, StoppedThenKilledPrinterGetsNothingCounted)
 {
-    PrinterProcess printer("127.0.37.1", dir.path());
+    UseAddress("127.0.37.2");
+    PrinterProcess printer(Address(), dir.path());
     ASSERT_TRUE(SendData("hello\n"));
     EXPECT_EQ(SentTotal(), 6);
     printer.Signal(SIGSTOP);
@@ -167,7 +178,8 @@ TEST_F(Delivery, StoppedThenKilledPrinterGetsNothingCounted)
 
 TEST_F(Delivery, RefusedConnectionSendsNothing)
 {
-    PrinterProcess printer("127.0.37.1", dir.path());
+    UseAddress("127.0.37.3");
+    PrinterProcess printer(Address(), dir.path());
     ASSERT_EQ(printer.Control("fault refuse on"), "ok\n");
     const LinkResult sent = SendData("x");
     EXPECT_EQ(sent.status, LinkStatus::Refused);
