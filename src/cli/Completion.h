@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Shell completion answered by the program itself, so that it always knows every command and
+// option there is. The bash function (packaging/bash-completion/quorlinctl) runs
+// `quorlinctl --complete WORD...` with the words typed after the program's name, the last one
+// the word under the cursor (empty at a blank), and offers what comes back.
+namespace quorlin::cli {
+
+inline constexpr std::string_view kCompleteOption = "--complete";
+
+// Asks the shell to offer file names as well.
+inline constexpr std::string_view kCompleteFiles = "@files";
+
+// The candidates that begin with the last of `words`, one a line, and kCompleteFiles where a file
+// name fits. An option's value is completed from its choices ("lpt|com|usb|net"); --device from
+// the serial and parallel ports present. A word "--name=" gets candidates of that form.
+std::vector<std::string> Complete(const std::vector<std::string_view>& words);
+
+} // namespace quorlin::cli
