@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A USB device sits at most this many levels above a port's own device: an interface (usblp,
-// cdc_acm), or an interface and a usb-serial port (ftdi_sio, pl2303).
+// cdc_acm), or an interface and a usb-serial port (the usb-serial drivers).
 constexpr int kUsbDeviceDepth = 3;
 // The serial core's layers between a tty and its hardware: a port and a controller.
 constexpr int kSerialCoreDepth = 2;

@@ -15,7 +15,7 @@ namespace quorlin {
 // What a USB device tells about itself. Names and the serial number are empty when the device
 // has none.
 struct UsbIdentity {
-    std::string vendorId;  // four hexadecimal digits, as the device gives them ("0416")
+    std::string vendorId;  // four hexadecimal digits, as the device gives them ("7a01")
     std::string productId; // likewise
     std::string manufacturer;
     std::string product;
@@ -25,7 +25,7 @@ struct UsbIdentity {
 struct PortEntry {
     PortKind kind = PortKind::USB;  // USB, COM or LPT
     std::filesystem::path node;     // /dev/usb/lp0, /dev/ttyUSB0, /dev/lp0
-    std::string driver;             // the kernel driver behind it ("usblp", "ftdi_sio"); may be empty
+    std::string driver;             // the kernel driver behind it ("usblp", "cdc_acm"); may be empty
     std::optional<UsbIdentity> usb; // the USB device: the printer, or a serial adapter
     int accessError = 0;            // 0 when this user may open the node for reading and
                                     // writing, else why not (EACCES, ENOENT)

@@ -21,16 +21,16 @@ protected:
         if (!test::CanSwitchUser())
             GTEST_SKIP() << "needs root to run quorlinctl as an unprivileged user";
         fs::permissions(dir.path(), fs::perms::all);
-        AddUsbPrinter("lp10", "1-4", {"0fe6", "811e", "Other Maker", "Receipt Two", "Q2"}, 0600);
-        AddUsbPrinter("lp2", "1-2", {"0416", "5011", "Quorlin", "Receipt \x1b[2JOne", "Q1"}, 0666);
+        AddUsbPrinter("lp10", "1-4", {"7a01", "0002", "Other Maker", "Receipt Two", "Q2"}, 0600);
+        AddUsbPrinter("lp2", "1-2", {"7a01", "0001", "Quorlin", "Receipt \x1b[2JOne", "Q1"}, 0666);
         Add("devices/pci0000:00/usb1/1-5/1-5:1.0/usbmisc/hiddev0", "class/usbmisc/hiddev0",
             {{"../../../1-5:1.0", "device"}}, "usb/hiddev0");
         Write("devices/pci0000:00/usb1/1-5/1-5:1.0/bInterfaceClass", "03");
 
         const fs::path adapter = sys / "devices/pci0000:00/usb1/1-3";
-        WriteIdentity(adapter, {"0403", "6001", "FTDI", "FT232R USB UART", "A10K"});
+        WriteIdentity(adapter, {"7a02", "0010", "Cable Maker", "Serial Cable", "A10K"});
         fs::create_directories(adapter / "1-3:1.0/ttyUSB0");
-        fs::create_symlink("../../../../../../bus/usb-serial/drivers/ftdi_sio", adapter / "1-3:1.0/ttyUSB0/driver");
+        fs::create_symlink("../../../../../../bus/usb-serial/drivers/generic", adapter / "1-3:1.0/ttyUSB0/driver");
         Add("devices/pci0000:00/usb1/1-3/1-3:1.0/ttyUSB0/tty/ttyUSB0", "class/tty/ttyUSB0",
             {{"../../../ttyUSB0", "device"}}, "ttyUSB0");
         fs::create_symlink(serial.slavePath, dev / "ttyUSB0");
@@ -117,11 +117,11 @@ TEST_F(ListCommand, TextNamesEachPortAndWhetherTheUserMayOpenIt)
         return "  " + node + std::string((d + "/usb/lp10").size() - node.size(), ' ') + "  " + rest + "\n";
     };
     EXPECT_EQ(o.out, "USB printers:\n" +
-                         row(d + "/usb/lp2", "usblp; 0416:5011 Quorlin Receipt ?[2JOne, serial Q1; can open") +
-                         row(d + "/usb/lp10", "usblp; 0fe6:811e Other Maker Receipt Two, serial Q2; cannot open: "
+                         row(d + "/usb/lp2", "usblp; 7a01:0001 Quorlin Receipt ?[2JOne, serial Q1; can open") +
+                         row(d + "/usb/lp10", "usblp; 7a01:0002 Other Maker Receipt Two, serial Q2; cannot open: "
                                               "Permission denied (join the group lp)") +
                          "serial ports:\n" +
-                         row(d + "/ttyUSB0", "ftdi_sio; USB adapter 0403:6001 FTDI FT232R USB UART, serial A10K; "
+                         row(d + "/ttyUSB0", "generic; USB adapter 7a02:0010 Cable Maker Serial Cable, serial A10K; "
                                              "cannot open: Permission denied (join the group dialout)") +
                          "parallel ports:\n" + row(d + "/lp0", "parport_pc; cannot open: No such file or directory"));
 }
@@ -135,8 +135,8 @@ TEST_F(ListCommand, JsonForScripts)
     const auto& first = out["usb"][0];
     EXPECT_EQ(first["path"], (dev / "usb/lp2").string());
     EXPECT_EQ(first["driver"], "usblp");
-    EXPECT_EQ(first["usb"], (nlohmann::json{{"vendorId", "0416"},
-                                            {"productId", "5011"},
+    EXPECT_EQ(first["usb"], (nlohmann::json{{"vendorId", "7a01"},
+                                            {"productId", "0001"},
                                             {"manufacturer", "Quorlin"},
                                             {"product", "Receipt \x1b[2JOne"},
                                             {"serial", "Q1"}}));
@@ -150,8 +150,8 @@ TEST_F(ListCommand, JsonForScripts)
 
     ASSERT_EQ(out.at("serial").size(), 1u) << o.out;
     EXPECT_EQ(out["serial"][0]["path"], (dev / "ttyUSB0").string());
-    EXPECT_EQ(out["serial"][0]["driver"], "ftdi_sio");
-    EXPECT_EQ(out["serial"][0]["usb"]["product"], "FT232R USB UART");
+    EXPECT_EQ(out["serial"][0]["driver"], "generic");
+    EXPECT_EQ(out["serial"][0]["usb"]["product"], "Serial Cable");
     EXPECT_EQ(out["serial"][0]["group"], "dialout");
     ASSERT_EQ(out.at("parallel").size(), 1u) << o.out;
     EXPECT_EQ(out["parallel"][0]["usb"], nullptr);
