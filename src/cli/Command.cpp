@@ -165,15 +165,20 @@ const Option* FindOption(const Command& command, std::string_view name)
     return command.sends ? FindLinkOption(name) : nullptr;
 }
 
-std::size_t LeadingLinkOptions(const std::vector<std::string_view>& args)
+std::size_t LeadingLinkOptions(const std::vector<std::string_view>& args, const Option** unfinished)
 {
+    if (unfinished)
+        *unfinished = nullptr;
     std::size_t i = 0;
     while (i < args.size()) {
         const std::size_t eq = args[i].find('=');
         const Option* option = FindLinkOption(args[i].substr(0, eq));
         if (!option)
             break;
-        i += !option->value.empty() && eq == std::string_view::npos && i + 1 < args.size() ? 2 : 1;
+        const bool takesNext = !option->value.empty() && eq == std::string_view::npos;
+        if (takesNext && i + 1 == args.size() && unfinished)
+            *unfinished = option;
+        i += takesNext && i + 1 < args.size() ? 2 : 1;
     }
     return i;
 }

@@ -86,8 +86,9 @@ const Command* FindCommand(const std::vector<Command>& commands, const std::vect
 const Option* FindOption(const Command& command, std::string_view name);
 
 // How many of the words at the start of `args` are link options with their values: they may
-// stand before the command's name.
-std::size_t LeadingLinkOptions(const std::vector<std::string_view>& args);
+// stand before the command's name. `unfinished`, when given, is set to the last of them when its
+// value has not come yet, else to null.
+std::size_t LeadingLinkOptions(const std::vector<std::string_view>& args, const Option** unfinished = nullptr);
 
 // Parses `args` (the words after the command's name) by the command's rules. Throws UsageError;
 // returns nullopt when --help was asked for (the help is then printed).

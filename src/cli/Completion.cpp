@@ -11,7 +11,7 @@ namespace quorlin::cli {
 namespace {
 
 // Placeholders of option values that name a file or folder.
-constexpr std::array<std::string_view, 5> kFileWords{"FILE", "PATH", "DIR", "FOLDER", "IMAGE"};
+constexpr std::array<std::string_view, 6> kFileWords{"FILE", "PATH", "DIR", "FOLDER", "IMAGE", "OUT"};
 
 class Candidates {
 public:
@@ -30,18 +30,25 @@ private:
     std::vector<std::string> m_list;
 };
 
+// The choices of a placeholder written "a|b|c", each after `prefix`; false for any other.
+bool AddChoices(Candidates& out, std::string_view placeholder, const std::string& prefix)
+{
+    if (placeholder.find('|') == std::string_view::npos)
+        return false;
+    for (std::size_t at = 0; at <= placeholder.size();) {
+        const std::size_t end = std::min(placeholder.find('|', at), placeholder.size());
+        out.Add(prefix + std::string(placeholder.substr(at, end - at)));
+        at = end + 1;
+    }
+    return true;
+}
+
 // The values `option` takes, each after `prefix` ("--port=" when typed in one word).
 void AddValues(Candidates& out, const Option& option, const std::string& prefix, std::string_view typedValue)
 {
     const std::string_view placeholder = option.value;
-    if (placeholder.find('|') != std::string_view::npos) {
-        for (std::size_t at = 0; at <= placeholder.size();) {
-            const std::size_t end = std::min(placeholder.find('|', at), placeholder.size());
-            out.Add(prefix + std::string(placeholder.substr(at, end - at)));
-            at = end + 1;
-        }
+    if (AddChoices(out, placeholder, prefix))
         return;
-    }
     if (option.name == "--device") {
         for (const PortEntry& port : ListPorts())
             if (port.kind != PortKind::USB)
@@ -92,13 +99,16 @@ std::vector<std::string> CompleteCommand(const Command& command, const std::vect
 {
     Candidates out(typed);
     bool optionsEnded = false;
+    std::size_t arguments = 0;
     for (std::size_t i = at; i < before.size(); ++i) {
         if (before[i] == "--") {
             optionsEnded = true;
             continue;
         }
-        if (optionsEnded || !before[i].starts_with('-'))
+        if (optionsEnded || !before[i].starts_with('-')) {
+            ++arguments;
             continue;
+        }
         if (const Option* option = AwaitsValue(FindOption(command, OptionName(before[i])), before[i])) {
             if (i + 1 == before.size()) {
                 AddValues(out, *option, "", typed);
@@ -114,6 +124,9 @@ std::vector<std::string> CompleteCommand(const Command& command, const std::vect
         AddOptions(out, typed, options, [&](std::string_view name) { return FindOption(command, name); });
         return out.Take();
     }
+    // A synopsis that begins "mono|logo|nv" names the choices of the first argument.
+    if (arguments == 0 && AddChoices(out, command.synopsis.substr(0, command.synopsis.find(' ')), ""))
+        return out.Take();
     out.AddFiles();
     return out.Take();
 }
@@ -129,14 +142,11 @@ std::vector<std::string> Complete(const std::vector<std::string_view>& words)
     Candidates out(typed);
 
     // Link options may come first; the last of them may still wait for its value.
-    const std::size_t at = LeadingLinkOptions(before);
-    if (at > 0) {
-        const std::string_view last = before[at - 1];
-        if (at == before.size() && AwaitsValue(FindLinkOption(OptionName(last)), last) &&
-            (at < 2 || !AwaitsValue(FindLinkOption(OptionName(before[at - 2])), before[at - 2]))) {
-            AddValues(out, *FindLinkOption(OptionName(last)), "", typed);
-            return out.Take();
-        }
+    const Option* unfinished = nullptr;
+    const std::size_t at = LeadingLinkOptions(before, &unfinished);
+    if (unfinished) {
+        AddValues(out, *unfinished, "", typed);
+        return out.Take();
     }
     const std::vector<Command> commands = Commands();
     if (at == before.size()) {

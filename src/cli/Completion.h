@@ -16,8 +16,11 @@ inline constexpr std::string_view kCompleteOption = "--complete";
 inline constexpr std::string_view kCompleteFiles = "@files";
 
 // The candidates that begin with the last of `words`, one a line, and kCompleteFiles where a file
-// name fits. An option's value is completed from its choices ("lpt|com|usb|net"); --device from
-// the serial and parallel ports present. A word "--name=" gets candidates of that form.
+// name fits. An option's value is completed from its choices ("lpt|com|usb|net"), file names
+// where its placeholder names a file (FILE, PATH, DIR, IMAGE, OUT), and --device from the serial
+// and parallel ports present. The first argument is completed from the choices that begin the
+// command's synopsis ("mono|logo|nv FILE..."), any other from file names. A word "--name=" gets
+// candidates of that form.
 std::vector<std::string> Complete(const std::vector<std::string_view>& words);
 
 } // namespace quorlin::cli

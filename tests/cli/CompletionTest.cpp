@@ -62,6 +62,8 @@ TEST_F(Completion, OffersCommandsOptionsValuesAndPaths)
         {{"send", "--ch"}, {"--check-status"}, {"--file"}},
         {{"send", "--port", ""}, {"lpt", "com", "usb", "net"}, {}},
         {{"--port", "u"}, {"usb"}, {"net"}},
+        {{"--verbose", "--port", ""}, {"lpt", "net"}, {"send"}},
+        {{"--output", "--port", ""}, {"send"}, {"lpt"}}, // "--port" is the file's name here
         {{"--port", "usb", "--"}, {"--address", "--verbose", "--version"}, {"--check-status"}},
         {{"--port", "usb", "st"}, {"status"}, {"send"}},
         {{"send", "--port", "=", "n"}, {"net"}, {"--port=net"}},
