@@ -37,7 +37,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')
 expect() { grep -qx "$1" <<<"$contents" || fail "the package lacks $1"; }
 for f in /usr/bin/quorlin /usr/bin/quorlinctl /usr/bin/quorlin-vprinter \
   /usr/share/applications/quorlin.desktop /usr/share/icons/hicolor/scalable/apps/quorlin.svg \
-  /usr/share/man/man1/quorlin.1.gz /usr/share/man/man1/quorlinctl.1.gz /usr/share/man/man1/quorlin-vprinter.1.gz; do
+  /usr/share/man/man1/quorlin.1.gz /usr/share/man/man1/quorlinctl.1.gz /usr/share/man/man1/quorlin-vprinter.1.gz \
+  /usr/share/bash-completion/completions/quorlinctl; do
   expect "$f"
 done
 grep -Eq '^/(usr/)?lib/udev/rules\.d/60-quorlin\.rules$' <<<"$contents" || fail "the package lacks its udev rules"
@@ -114,7 +115,11 @@ set -e
 [ "$status" -eq 1 ] && grep -q "not enough memory" <<<"$oom" ||
   fail "running out of memory: exit $status, $oom"
 in_chroot rm -f /tmp/big.bin /tmp/big.hex
-step "terminal: version, paths, installed sample, plug-in libraries, memory bounds"
+# The installed completion, as bash runs it at a Tab after "quorlinctl s".
+as_user bash -c '. /usr/share/bash-completion/completions/quorlinctl
+  COMP_WORDS=(quorlinctl s); COMP_CWORD=1; _quorlinctl; printf "%s\n" "${COMPREPLY[@]}"' | grep -qx send ||
+  fail "the bash completion does not offer send"
+step "terminal: version, paths, installed sample, plug-in libraries, memory bounds, completion"
 
 # --- From the menu: the desktop entry's command, started from / with the session's environment -
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/quorlin.desktop")

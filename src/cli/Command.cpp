@@ -70,18 +70,6 @@ std::string OptionLines(const std::vector<Option>& options)
     return out;
 }
 
-const Option* FindOption(const Command& command, std::string_view name)
-{
-    for (const Option& o : command.options)
-        if (o.name == name)
-            return &o;
-    if (command.sends)
-        for (const Option& o : LinkOptionSpecs())
-            if (o.name == name)
-                return &o;
-    return nullptr;
-}
-
 } // namespace
 
 bool Arguments::Has(std::string_view option) const
@@ -151,6 +139,48 @@ std::vector<Command> Commands()
     std::vector<Command> sorted = Registry();
     std::sort(sorted.begin(), sorted.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
     return sorted;
+}
+
+const Command* FindCommand(const std::vector<Command>& commands, const std::vector<std::string_view>& args,
+                           std::size_t at, std::size_t& words)
+{
+    for (words = 2; words >= 1; --words) {
+        if (at + words > args.size())
+            continue;
+        std::string name(args[at]);
+        if (words == 2)
+            name += " " + std::string(args[at + 1]);
+        for (const Command& c : commands)
+            if (c.name == name)
+                return &c;
+    }
+    return nullptr;
+}
+
+const Option* FindOption(const Command& command, std::string_view name)
+{
+    for (const Option& o : command.options)
+        if (o.name == name)
+            return &o;
+    return command.sends ? FindLinkOption(name) : nullptr;
+}
+
+std::size_t LeadingLinkOptions(const std::vector<std::string_view>& args, const Option** unfinished)
+{
+    if (unfinished)
+        *unfinished = nullptr;
+    std::size_t i = 0;
+    while (i < args.size()) {
+        const std::size_t eq = args[i].find('=');
+        const Option* option = FindLinkOption(args[i].substr(0, eq));
+        if (!option)
+            break;
+        const bool takesNext = !option->value.empty() && eq == std::string_view::npos;
+        if (takesNext && i + 1 == args.size() && unfinished)
+            *unfinished = option;
+        i += takesNext && i + 1 < args.size() ? 2 : 1;
+    }
+    return i;
 }
 
 std::optional<Arguments> Parse(const Command& command, const std::vector<std::string_view>& args)

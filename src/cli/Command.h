@@ -76,6 +76,20 @@ public:
 // Every registered command, sorted by name.
 std::vector<Command> Commands();
 
+// The command named by the words of `args` at `at`: a two-word name ("logo download") before a
+// one-word one; `words` tells how many it took. Null when none is named there.
+const Command* FindCommand(const std::vector<Command>& commands, const std::vector<std::string_view>& args,
+                           std::size_t at, std::size_t& words);
+
+// The option `name` of the command, or of the link options when the command takes them; null
+// when it has none of that name.
+const Option* FindOption(const Command& command, std::string_view name);
+
+// How many of the words at the start of `args` are link options with their values: they may
+// stand before the command's name. `unfinished`, when given, is set to the last of them when its
+// value has not come yet, else to null.
+std::size_t LeadingLinkOptions(const std::vector<std::string_view>& args, const Option** unfinished = nullptr);
+
 // Parses `args` (the words after the command's name) by the command's rules. Throws UsageError;
 // returns nullopt when --help was asked for (the help is then printed).
 std::optional<Arguments> Parse(const Command& command, const std::vector<std::string_view>& args);

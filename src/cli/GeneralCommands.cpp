@@ -32,7 +32,7 @@ int ShowPaths(const Arguments& args)
                     from(link.address).c_str(), static_cast<long long>(c.connectTimeout.count() / 1000),
                     from(link.timeout).c_str());
     else
-        std::printf("device:   %s%s\n", DescribeTarget(c).c_str(),
+        std::printf("device:   %s%s\n", DescribeDevice(c).c_str(),
                     c.kind == PortKind::USB ? "" : from(link.device).c_str());
     if (c.kind == PortKind::COM)
         std::printf("speed:    %d%s\n", c.framing.baud, from(link.baud).c_str());

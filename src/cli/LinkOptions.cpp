@@ -3,6 +3,7 @@
 #include "console/MainSettings.h"
 #include "console/Settings.h"
 #include "link/DeviceIo.h"
+#include "link/PortInventory.h"
 #include "link/UsbPrinter.h"
 
 #include <array>
@@ -99,21 +100,43 @@ private:
     std::thread m_watcher;
 };
 
+// The device node the link opens for a device port kind; empty for the network and for a USB
+// printer when none is present.
+std::filesystem::path TargetNode(const PortConfig& c)
+{
+    switch (c.kind.value_or(PortKind::NET)) {
+    case PortKind::LPT:
+        return link::ResolvePortName(c.parallelName, "LPT", "lp");
+    case PortKind::COM:
+        return link::ResolvePortName(c.serialName, "COM", "ttyS");
+    case PortKind::USB: {
+        const auto printers = ListUsbPrinters();
+        return printers.empty() ? std::filesystem::path() : printers.front();
+    }
+    case PortKind::NET:
+        break;
+    }
+    return {};
+}
+
+// "COM2 (/dev/ttyS1)", or the path alone when the port was named by it.
+std::string PortName(const std::string& name, const std::filesystem::path& node)
+{
+    return name == node.string() ? name : name + " (" + node.string() + ")";
+}
+
 // What to do about a permission problem on a device node.
 std::string PermissionHint(const PortConfig& config)
 {
-    if (config.kind == PortKind::COM)
-        return "hint: serial ports belong to the group 'dialout': sudo usermod -aG dialout $USER, then log in again";
-    return "hint: printer devices belong to the group 'lp': sudo usermod -aG lp $USER, then log in again";
+    const std::filesystem::path node = TargetNode(config);
+    const std::string group = AccessGroup(node, *config.kind);
+    return "hint: join the group '" + group + "' to open " + node.string() + ": sudo usermod -aG " + group +
+           " $USER, then log in again";
 }
 
 void ReportFailure(const PortConfig& config, const LinkResult& result)
 {
-    std::string reason = DescribeResult(result);
-    if (config.kind == PortKind::NET && config.outputFile.empty() &&
-        (result.status == LinkStatus::TimedOut || result.status == LinkStatus::Refused))
-        reason += " (3 attempts, " + std::to_string(config.connectTimeout.count() / 1000) + " s each)";
-    PrintError(DescribeTarget(config) + ": " + reason);
+    PrintError(DescribeTarget(config) + ": " + FailureReason(config, result));
     const bool device = config.outputFile.empty() && config.kind != PortKind::NET;
     if (device && (result.error == EACCES || result.error == EPERM))
         std::fprintf(stderr, "%s\n", PermissionHint(config).c_str());
@@ -124,6 +147,13 @@ void ReportFailure(const PortConfig& config, const LinkResult& result)
 std::span<const Option> LinkOptionSpecs()
 {
     return kLinkOptions;
+}
+
+const Option* FindLinkOption(std::string_view name)
+{
+    const auto it =
+        std::find_if(kLinkOptions.begin(), kLinkOptions.end(), [&](const Option& o) { return o.name == name; });
+    return it == kLinkOptions.end() ? nullptr : &*it;
 }
 
 std::string_view SourceName(ValueSource source)
@@ -201,18 +231,31 @@ std::string DescribeTarget(const PortConfig& c)
         return c.outputFile.string();
     switch (c.kind.value_or(PortKind::NET)) {
     case PortKind::LPT:
-        return c.parallelName + " (" + link::ResolvePortName(c.parallelName, "LPT", "lp").string() + ")";
+        return PortName(c.parallelName, TargetNode(c));
     case PortKind::COM:
-        return c.serialName + " (" + link::ResolvePortName(c.serialName, "COM", "ttyS").string() + ", " +
-               std::to_string(c.framing.baud) + " baud)";
+        return PortName(c.serialName, TargetNode(c)) + " at " + std::to_string(c.framing.baud) + " baud";
     case PortKind::USB: {
-        const auto printers = ListUsbPrinters();
-        return printers.empty() ? std::string("USB printer (none found)") : "USB printer " + printers.front().string();
+        const std::filesystem::path node = TargetNode(c);
+        return node.empty() ? std::string("USB printer (none found)") : "USB printer " + node.string();
     }
     case PortKind::NET:
-        return FormatIpv4(c.printerAddress) + ":" + std::to_string(kPrinterPort);
+        return FormatIpv4(c.printerAddress) + ":" + std::to_string(c.printerPort);
     }
     return {};
+}
+
+std::string DescribeDevice(const PortConfig& c)
+{
+    switch (c.kind.value_or(PortKind::NET)) {
+    case PortKind::LPT:
+        return PortName(c.parallelName, TargetNode(c));
+    case PortKind::COM:
+        return PortName(c.serialName, TargetNode(c));
+    case PortKind::USB:
+    case PortKind::NET:
+        break;
+    }
+    return DescribeTarget(c);
 }
 
 int RunPrinterJob(const Arguments& args, const Job& job)
@@ -220,7 +263,16 @@ int RunPrinterJob(const Arguments& args, const Job& job)
     return RunPrinterJob(ResolveLink(args), args, job);
 }
 
-int RunPrinterJob(const EffectiveLink& link, const Arguments& args, const Job& job)
+std::string FailureReason(const PortConfig& config, const LinkResult& result)
+{
+    std::string reason = DescribeResult(result);
+    if (config.kind == PortKind::NET && config.outputFile.empty() &&
+        (result.status == LinkStatus::TimedOut || result.status == LinkStatus::Refused) && result.error != 0)
+        reason += " (3 attempts, " + std::to_string(config.connectTimeout.count() / 1000) + " s each)";
+    return reason;
+}
+
+LinkResult RunLinkJob(const EffectiveLink& link, const Arguments& args, const Job& job)
 {
     const PortConfig& c = link.config;
     if (c.kind == PortKind::NET && c.outputFile.empty() && link.address == ValueSource::Default)
@@ -238,6 +290,12 @@ int RunPrinterJob(const EffectiveLink& link, const Arguments& args, const Job& j
         result = worker.Exec(job);
     }
     SetNoticeSink(nullptr);
+    return result;
+}
+
+int RunPrinterJob(const EffectiveLink& link, const Arguments& args, const Job& job)
+{
+    const LinkResult result = RunLinkJob(link, args, job);
     std::printf("%s\n", StatusText().c_str());
     std::fflush(stdout);
     if (result)

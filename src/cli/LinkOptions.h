@@ -13,6 +13,9 @@ namespace quorlin::cli {
 
 std::span<const Option> LinkOptionSpecs();
 
+// The link option `name` ("--port"); null for any other name.
+const Option* FindLinkOption(std::string_view name);
+
 // Where a value of the link in effect came from.
 enum class ValueSource { Default, Settings, Option };
 std::string_view SourceName(ValueSource source); // "default", "Printer.ini", "option"
@@ -30,8 +33,20 @@ struct EffectiveLink {
 // UsageError for a bad option value or a stored setting that cannot be used.
 EffectiveLink ResolveLink(const Arguments& args);
 
-// What the link talks to, for messages: "192.168.1.87:9100", "/dev/ttyUSB0 (COM settings ...)".
+// What the link talks to, for messages: "192.168.1.87:9100", "COM1 (/dev/ttyS0) at 9600 baud",
+// "USB printer /dev/usb/lp0", or the --output file.
 std::string DescribeTarget(const PortConfig& config);
+
+// The port alone, without its speed: "COM1 (/dev/ttyS0)", "/dev/lp0"; else as DescribeTarget.
+std::string DescribeDevice(const PortConfig& config);
+
+// Configures the link, runs `job` synchronously on a link worker (Ctrl+C stops it) and returns
+// its result; prints nothing but the notes on standard error: that the design's default printer
+// address is in use, and with --verbose the target and each step (connection attempts).
+LinkResult RunLinkJob(const EffectiveLink& link, const Arguments& args, const Job& job);
+
+// The system's reason of a failure for people, with the connection attempts where they count.
+std::string FailureReason(const PortConfig& config, const LinkResult& result);
 
 // Configures the link from the options, runs `job` synchronously on a link worker (Ctrl+C stops
 // it), prints the final status line on standard output and, on failure, the target and the

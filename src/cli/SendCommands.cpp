@@ -123,7 +123,7 @@ int RunSend(const Arguments& args)
     Repetition plan = BuildPlan(args, input);
     const EffectiveLink link = ResolveLink(args);
     if (args.Has("--check-status"))
-        if (const int ready = CheckPrinterReady(link); ready != kExitOk)
+        if (const int ready = CheckPrinterReady(link, args); ready != kExitOk)
             return ready;
     return RunPrinterJob(link, args, jobs::SendRepetitions(std::move(plan), std::move(input.file)));
 }

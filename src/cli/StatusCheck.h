@@ -8,6 +8,6 @@ namespace quorlin::cli {
 // Asks for the four status bytes. kExitOk when the printer is ready; kExitNotReady (after
 // printing the conditions that stop it on standard error) when it answered with one; kExitFailed
 // when it did not answer.
-int CheckPrinterReady(const EffectiveLink& link);
+int CheckPrinterReady(const EffectiveLink& link, const Arguments& args);
 
 } // namespace quorlin::cli

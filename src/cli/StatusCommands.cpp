@@ -23,14 +23,20 @@ std::string Joined(const std::vector<std::string_view>& words, std::string_view 
     return text;
 }
 
-// Runs the status request quietly (no status line); the status, or nullopt when no answer came.
-std::optional<std::uint32_t> AskQuietly(const EffectiveLink& link, LinkResult& result)
+// Runs the status request without a status line; the status, or nullopt when no answer came.
+std::optional<std::uint32_t> AskPrinter(const EffectiveLink& link, const Arguments& args, LinkResult& result)
 {
     std::optional<std::uint32_t> status;
-    Link().Configure(link.config);
-    LinkWorker worker;
-    result = worker.Exec(AskStatus(status, kAnswerWait));
+    result = RunLinkJob(link, args, AskStatus(status, kAnswerWait));
     return result ? status : std::nullopt;
+}
+
+// Why no status came: the link's failure, or a printer that kept silent.
+std::string NoStatusReason(const EffectiveLink& link, const LinkResult& result)
+{
+    if (result.status == LinkStatus::TimedOut && result.error == 0)
+        return "no answer to the status request within " + std::to_string(kAnswerWait.count() / 1000) + " s";
+    return FailureReason(link.config, result);
 }
 
 int RunStatus(const Arguments& args)
@@ -41,16 +47,16 @@ int RunStatus(const Arguments& args)
     if (!link.config.outputFile.empty())
         throw UsageError("status needs a printer that answers; --output cannot");
     LinkResult result;
-    const auto status = AskQuietly(link, result);
+    const auto status = AskPrinter(link, args, result);
     const bool json = args.Has("--json");
     if (!status) {
+        const std::string reason = NoStatusReason(link, result);
         if (json)
-            std::printf("%s\n", nlohmann::json{{"target", DescribeTarget(link.config)},
-                                               {"answered", false},
-                                               {"reason", DescribeResult(result)}}
-                                    .dump()
-                                    .c_str());
-        PrintError(DescribeTarget(link.config) + ": no status: " + DescribeResult(result));
+            std::printf("%s\n",
+                        nlohmann::json{{"target", DescribeTarget(link.config)}, {"answered", false}, {"reason", reason}}
+                            .dump()
+                            .c_str());
+        PrintError(DescribeTarget(link.config) + ": no status: " + reason);
         return kExitFailed;
     }
     const auto words = StatusWords(*status);
@@ -86,13 +92,12 @@ const CommandGroup kStatus{{
 
 } // namespace
 
-int CheckPrinterReady(const EffectiveLink& link)
+int CheckPrinterReady(const EffectiveLink& link, const Arguments& args)
 {
     LinkResult result;
-    const auto status = AskQuietly(link, result);
+    const auto status = AskPrinter(link, args, result);
     if (!status) {
-        PrintError(DescribeTarget(link.config) + ": the printer did not answer the status request (" +
-                   DescribeResult(result) + "); nothing sent");
+        PrintError(DescribeTarget(link.config) + ": no status: " + NoStatusReason(link, result) + "; nothing sent");
         return kExitFailed;
     }
     if (ReadyToPrint(*status))

@@ -3,6 +3,7 @@
 // 3 the printer is not ready.
 
 #include "cli/Command.h"
+#include "cli/Completion.h"
 #include "cli/LinkOptions.h"
 #include "console/Log.h"
 #include "console/Paths.h"
@@ -33,49 +34,10 @@ void PrintUsage(std::FILE* out)
     std::fputs("\nexit status: 0 done, 1 a send failed, 2 bad input (nothing sent), 3 printer not ready\n", out);
 }
 
-bool IsLinkOption(std::string_view arg)
-{
-    const std::string_view name = arg.substr(0, arg.find('='));
-    return std::any_of(LinkOptionSpecs().begin(), LinkOptionSpecs().end(),
-                       [&](const Option& o) { return o.name == name; });
-}
-
-// Link options may stand before the command's name; they are handed on to the command.
-std::size_t TakeLeadingLinkOptions(const std::vector<std::string_view>& args, std::vector<std::string_view>& taken)
-{
-    std::size_t i = 0;
-    while (i < args.size() && IsLinkOption(args[i])) {
-        taken.push_back(args[i]);
-        const bool hasValue = args[i].find('=') != std::string_view::npos;
-        const bool isSwitch = args[i] == "--verbose";
-        if (!hasValue && !isSwitch && i + 1 < args.size())
-            taken.push_back(args[++i]);
-        ++i;
-    }
-    return i;
-}
-
-// The command named by the words at `at`: a two-word name ("logo download") before a one-word one.
-const Command* FindCommand(const std::vector<Command>& commands, const std::vector<std::string_view>& args,
-                           std::size_t at, std::size_t& words)
-{
-    for (words = 2; words >= 1; --words) {
-        if (at + words > args.size())
-            continue;
-        std::string name(args[at]);
-        if (words == 2)
-            name += " " + std::string(args[at + 1]);
-        for (const Command& c : commands)
-            if (c.name == name)
-                return &c;
-    }
-    return nullptr;
-}
-
 int Run(const std::vector<std::string_view>& args)
 {
-    std::vector<std::string_view> leading;
-    const std::size_t at = TakeLeadingLinkOptions(args, leading);
+    const std::size_t at = LeadingLinkOptions(args);
+    const std::vector<std::string_view> leading(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(at));
     const std::string_view first = at < args.size() ? args[at] : "";
     if (first == "--help" || first == "-h") {
         PrintUsage(stdout);
@@ -107,6 +69,12 @@ int Run(const std::vector<std::string_view>& args)
 
 int main(int argc, char** argv)
 {
+    // The shell's completion asks at every Tab; that leaves no trace in the log.
+    if (argc > 1 && std::string_view(argv[1]) == kCompleteOption) {
+        for (const std::string& candidate : Complete(std::vector<std::string_view>(argv + 2, argv + argc)))
+            std::puts(candidate.c_str());
+        return kExitOk;
+    }
     quorlin::logger::Start(quorlin::paths::LogFile(), false, {}, "quorlinctl");
     int status = kExitFailed;
     try {

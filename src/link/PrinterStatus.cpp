@@ -61,8 +61,9 @@ Job AskStatus(std::optional<std::uint32_t>& status, std::chrono::milliseconds wa
         }
         if (got < answer.size()) {
             SetStatusText(TranslateU8("The printer did not answer the status request."));
-            return LinkResult::Failure(control.Stopped() ? LinkStatus::Cancelled : LinkStatus::TimedOut,
-                                       control.Stopped() ? ECANCELED : ETIMEDOUT);
+            // No errno for a missing answer: the connection itself did not time out.
+            return control.Stopped() ? LinkResult::Failure(LinkStatus::Cancelled, ECANCELED)
+                                     : LinkResult::Failure(LinkStatus::TimedOut);
         }
         status = StatusValue(answer.data(), got);
         return sent;

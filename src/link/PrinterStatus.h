@@ -46,7 +46,8 @@ std::vector<std::string_view> StatusWords(std::uint32_t status);
 bool ReadyToPrint(std::uint32_t status);
 
 // A job that sends the status request on the selected link and waits for the four bytes. The
-// value is stored in `status`; the result fails with TimedOut when the printer did not answer.
+// value is stored in `status`; the result fails with TimedOut and no errno when the printer did not
+// answer in time.
 Job AskStatus(std::optional<std::uint32_t>& status, std::chrono::milliseconds wait);
 
 } // namespace quorlin

@@ -1,12 +1,11 @@
 #include "link/UsbPrinter.h"
 
 #include "link/DeviceIo.h"
+#include "link/Sysfs.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <libudev.h>
 #include <string>
 #include <sys/stat.h>
@@ -18,41 +17,6 @@ namespace {
 
 constexpr std::string_view kPrinterInterfaceClass = "07";
 
-fs::path SysfsRoot()
-{
-    const char* root = std::getenv("QUORLIN_SYSFS_ROOT");
-    return root && *root ? fs::path(root) : fs::path("/sys");
-}
-
-std::string FirstLine(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-// The node named by the uevent's DEVNAME (usb/lp0), below the device root.
-fs::path DeviceNode(const fs::path& classEntry)
-{
-    std::ifstream in(classEntry / "uevent");
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with("DEVNAME="))
-            return link::DeviceRoot() / line.substr(8);
-    return link::DeviceRoot() / "usb" / classEntry.filename();
-}
-
-// lp2 before lp10: names compared by their text, then by the number that ends them.
-bool SystemOrder(const fs::path& a, const fs::path& b)
-{
-    const auto split = [](const std::string& name) {
-        const auto digits = name.find_last_not_of("0123456789") + 1;
-        const std::string number = name.substr(digits);
-        return std::pair(name.substr(0, digits), number.empty() ? -1L : std::atol(number.c_str()));
-    };
-    return split(a.filename().string()) < split(b.filename().string());
-}
-
 } // namespace
 
 bool IsUsbPrinterName(const std::string& name)
@@ -60,20 +24,32 @@ bool IsUsbPrinterName(const std::string& name)
     return name.size() > 2 && name.starts_with("lp") && name.find_first_not_of("0123456789", 2) == std::string::npos;
 }
 
-std::vector<fs::path> ListUsbPrinters()
+std::vector<fs::path> UsbPrinterInterfaces()
 {
     std::vector<fs::path> entries;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(SysfsRoot() / "class/usbmisc", ec))
-        if (FirstLine(entry.path() / "device/bInterfaceClass") == kPrinterInterfaceClass)
+    for (const auto& entry : fs::directory_iterator(link::SysfsRoot() / "class/usbmisc", ec))
+        if (link::ReadAttribute(entry.path() / "device/bInterfaceClass") == kPrinterInterfaceClass)
             entries.push_back(entry.path());
-    std::sort(entries.begin(), entries.end(), SystemOrder);
+    std::sort(entries.begin(), entries.end(), link::SystemOrder);
+    return entries;
+}
+
+fs::path UsbPrinterNode(const fs::path& interface)
+{
+    return link::DeviceNodeOf(interface, "usb");
+}
+
+std::vector<fs::path> ListUsbPrinters()
+{
+    std::vector<fs::path> entries = UsbPrinterInterfaces();
     if (entries.size() > kUsbSearchLimit)
         entries.resize(kUsbSearchLimit);
 
     std::vector<fs::path> nodes;
+    std::error_code ec;
     for (const auto& entry : entries) {
-        fs::path node = DeviceNode(entry);
+        fs::path node = UsbPrinterNode(entry);
         if (fs::exists(node, ec))
             nodes.push_back(std::move(node));
     }

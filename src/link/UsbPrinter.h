@@ -22,6 +22,13 @@ inline constexpr std::size_t kUsbSearchLimit = 20;
 // lp10), at most kUsbSearchLimit of them. Interfaces whose node does not exist are left out.
 std::vector<std::filesystem::path> ListUsbPrinters();
 
+// The sysfs class entries (class/usbmisc/lpN) of every printer-class interface, in the system's
+// order, with or without a node; ListUsbPrinters picks from these.
+std::vector<std::filesystem::path> UsbPrinterInterfaces();
+
+// The device node of such an entry (/dev/usb/lpN), whether it exists or not.
+std::filesystem::path UsbPrinterNode(const std::filesystem::path& interface);
+
 // Opens the first present printer-class device, held exclusively. A device that cannot be
 // opened (held by another program: errno EBUSY or EWOULDBLOCK) gives the invalid handle; later
 // devices are not tried. Both accesses open for reading and writing, because usblp allows one

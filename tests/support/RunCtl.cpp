@@ -61,8 +61,10 @@ CtlOutcome RunProgram(std::vector<std::string> args, const std::vector<std::pair
     });
 }
 
-CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args,
-                         const std::optional<std::string>& input)
+namespace {
+
+CtlOutcome RunCtlWith(const std::filesystem::path& settingsDir, std::vector<std::string> args,
+                      const std::optional<std::string>& input, std::vector<std::string> launcher)
 {
     const auto ini = settingsDir / "Printer.ini";
     std::error_code ec;
@@ -71,13 +73,38 @@ CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<s
     // Standard input comes from a file of its own, so that the child never waits for a terminal.
     const auto inputFile = settingsDir / ".stdin";
     WriteFile(inputFile, input.value_or(""));
-    args.insert(args.begin(), QUORLINCTL);
+    launcher.push_back(QUORLINCTL);
+    args.insert(args.begin(), launcher.begin(), launcher.end());
     return Run(std::move(args), [&] {
         const int in = ::open(inputFile.c_str(), O_RDONLY);
         ::dup2(in, 0);
         ::setenv("QUORLIN_CONFIG_DIR", settingsDir.c_str(), 1);
         ::setenv("QUORLIN_LOG_DIR", (settingsDir / "logs").c_str(), 1);
     });
+}
+
+} // namespace
+
+CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args,
+                         const std::optional<std::string>& input)
+{
+    return RunCtlWith(settingsDir, std::move(args), input, {});
+}
+
+bool CanSwitchUser()
+{
+    return ::geteuid() == 0;
+}
+
+CtlOutcome RunQuorlinctlUnprivileged(const std::filesystem::path& settingsDir, std::vector<std::string> args)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const fs::path& folder : {settingsDir, settingsDir / "logs"})
+        fs::permissions(folder, fs::perms::all, ec);
+    const std::string id = std::to_string(kNobody);
+    return RunCtlWith(settingsDir, std::move(args), std::nullopt,
+                      {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
 }
 
 } // namespace quorlin::test

@@ -28,4 +28,15 @@ CtlOutcome RunProgram(std::vector<std::string> args, const std::vector<std::pair
 CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args,
                          const std::optional<std::string>& input = std::nullopt);
 
+// The unprivileged user that tests run programs as: nobody (uid and gid 65534).
+inline constexpr unsigned kNobody = 65534;
+
+// True when this process may run programs as another user (it runs as root).
+bool CanSwitchUser();
+
+// RunQuorlinctl as the unprivileged user, through setpriv with no supplementary groups.
+// `settingsDir` is opened to everyone first, so that the program can read Printer.ini and write
+// its log there. Needs CanSwitchUser().
+CtlOutcome RunQuorlinctlUnprivileged(const std::filesystem::path& settingsDir, std::vector<std::string> args);
+
 } // namespace quorlin::test
