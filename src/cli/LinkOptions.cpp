@@ -1,19 +1,14 @@
 #include "cli/LinkOptions.h"
 
+#include "cli/Interrupt.h"
 #include "console/MainSettings.h"
 #include "console/Settings.h"
 #include "link/DeviceIo.h"
 #include "link/UsbPrinter.h"
 
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <poll.h>
-#include <thread>
-#include <unistd.h>
 
 namespace quorlin::cli {
 namespace {
@@ -49,56 +44,6 @@ template <typename T> T Pick(const std::optional<T>& option, bool stored, T stor
     return stored ? storedValue : fallback;
 }
 
-// Ctrl+C (or SIGTERM) while a job runs stops the job at its next wait, so the port is closed
-// properly and the report tells what happened. The handler only writes to a pipe; a thread
-// reads it and asks the worker to stop.
-class StopOnInterrupt {
-public:
-    explicit StopOnInterrupt(LinkWorker& worker)
-    {
-        if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        struct sigaction action {};
-        action.sa_handler = [](int) {
-            const int saved = errno;
-            [[maybe_unused]] const ssize_t n = ::write(s_pipe[1], "x", 1);
-            errno = saved;
-        };
-        ::sigaction(SIGINT, &action, &m_oldInt);
-        ::sigaction(SIGTERM, &action, &m_oldTerm);
-        m_watcher = std::thread([this, &worker] {
-            pollfd p{s_pipe[0], POLLIN, 0};
-            while (!m_quit) {
-                if (::poll(&p, 1, 100) > 0) {
-                    char c;
-                    while (::read(s_pipe[0], &c, 1) > 0)
-                        worker.Stop();
-                }
-            }
-        });
-    }
-    ~StopOnInterrupt()
-    {
-        if (!m_watcher.joinable())
-            return;
-        m_quit = true;
-        m_watcher.join();
-        ::sigaction(SIGINT, &m_oldInt, nullptr);
-        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
-        ::close(s_pipe[0]);
-        ::close(s_pipe[1]);
-    }
-    StopOnInterrupt(const StopOnInterrupt&) = delete;
-    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
-
-private:
-    static inline int s_pipe[2] = {-1, -1};
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
-    std::atomic<bool> m_quit{false};
-    std::thread m_watcher;
-};
-
 // What to do about a permission problem on a device node.
 std::string PermissionHint(const PortConfig& config)
 {
@@ -107,13 +52,13 @@ std::string PermissionHint(const PortConfig& config)
     return "hint: printer devices belong to the group 'lp': sudo usermod -aG lp $USER, then log in again";
 }
 
-void ReportFailure(const PortConfig& config, const LinkResult& result)
+void ReportFailure(const PortConfig& config, const LinkResult& result, std::string_view target)
 {
     std::string reason = DescribeResult(result);
     if (config.kind == PortKind::NET && config.outputFile.empty() &&
         (result.status == LinkStatus::TimedOut || result.status == LinkStatus::Refused))
         reason += " (3 attempts, " + std::to_string(config.connectTimeout.count() / 1000) + " s each)";
-    PrintError(DescribeTarget(config) + ": " + reason);
+    PrintError((target.empty() ? DescribeTarget(config) : std::string(target)) + ": " + reason);
     const bool device = config.outputFile.empty() && config.kind != PortKind::NET;
     if (device && (result.error == EACCES || result.error == EPERM))
         std::fprintf(stderr, "%s\n", PermissionHint(config).c_str());
@@ -220,7 +165,7 @@ int RunPrinterJob(const Arguments& args, const Job& job)
     return RunPrinterJob(ResolveLink(args), args, job);
 }
 
-int RunPrinterJob(const EffectiveLink& link, const Arguments& args, const Job& job)
+int RunPrinterJob(const EffectiveLink& link, const Arguments& args, const Job& job, std::string_view target)
 {
     const PortConfig& c = link.config;
     if (c.kind == PortKind::NET && c.outputFile.empty() && link.address == ValueSource::Default)
@@ -234,7 +179,7 @@ int RunPrinterJob(const EffectiveLink& link, const Arguments& args, const Job& j
     LinkResult result;
     {
         LinkWorker worker;
-        const StopOnInterrupt interrupt(worker);
+        const StopOnInterrupt interrupt([&worker] { worker.Stop(); });
         result = worker.Exec(job);
     }
     SetNoticeSink(nullptr);
@@ -242,7 +187,7 @@ int RunPrinterJob(const EffectiveLink& link, const Arguments& args, const Job& j
     std::fflush(stdout);
     if (result)
         return kExitOk;
-    ReportFailure(link.config, result);
+    ReportFailure(link.config, result, target);
     return kExitFailed;
 }
 

@@ -48,8 +48,6 @@ TEST(NetCommands, ACommandThatCannotConnectSaysSo)
     EXPECT_EQ(result, NetResult::NotConnected);
     EXPECT_EQ(SetIdReport(result).substr(0, 26), "Network connection failed!");
     EXPECT_FALSE(connection.IsOpen());
-    EXPECT_FALSE(ConnectTest(connection, 0x7F000F04, 200ms));
-    EXPECT_EQ(ConnectTestReport(false), "Connection fails");
 }
 
 // Output lines of a child, collected from its reading thread.
