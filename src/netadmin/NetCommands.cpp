@@ -41,6 +41,9 @@ struct AddrinfoFree {
     void operator()(addrinfo* a) const { ::freeaddrinfo(a); }
 };
 
+// The first address the host name resolves to that is no loopback address and that an interface
+// of this computer carries: a name that stands for an address of another machine (or of the host
+// of a container) is no address of this one.
 std::optional<std::uint32_t> HostNameAddress()
 {
     char name[256] = {};
@@ -55,7 +58,7 @@ std::optional<std::uint32_t> HostNameAddress()
     const std::unique_ptr<addrinfo, AddrinfoFree> list(raw);
     for (const addrinfo* a = list.get(); a; a = a->ai_next) {
         const auto address = ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
-        if (!IsLoopback(address))
+        if (!IsLoopback(address) && FindAdapter(address))
             return address;
     }
     return std::nullopt;

@@ -29,8 +29,8 @@ std::string SetIdPortCommand(std::uint32_t id);           // 1F 1B 1F 91 00 49 4
 std::string DhcpCommand(bool on);
 
 // The computer's own address as Refresh shows it: the first IPv4 address the host name resolves
-// to that is not a loopback address, else the address of the first up, broadcast-capable
-// interface; nullopt when there is neither.
+// to that is not a loopback address and is carried by one of the computer's interfaces, else the
+// address of the first up, broadcast-capable interface; nullopt when there is neither.
 std::optional<std::uint32_t> ComputerAddress();
 
 // "Connection successful" or "Connection fails".
