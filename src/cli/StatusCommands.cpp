@@ -195,12 +195,13 @@ int RunWatch(const Arguments& args, std::vector<std::uint32_t> printers)
     std::vector<bool> changed(printers.size(), true);
     std::vector<std::unique_ptr<na::StatusMonitor>> monitors;
     for (std::size_t i = 0; i < printers.size(); ++i) {
-        monitors.push_back(std::make_unique<na::StatusMonitor>(na::MonitorHooks{.lamps = [&, i](const na::Lamps& l) {
+        const auto paint = [&, i](const na::Lamps& l) {
             const std::lock_guard lock(mutex);
             changed[i] = changed[i] || l != lamps[i];
             lamps[i] = l;
             wake.notify_all();
-        }}));
+        };
+        monitors.push_back(std::make_unique<na::StatusMonitor>(na::MonitorHooks{.lamps = paint, .status = nullptr}));
         monitors.back()->Start(printers[i], na::kConfigPort);
     }
     const StopOnInterrupt interrupt([&] {
@@ -239,7 +240,10 @@ int RunStatus(const Arguments& args)
     if (!args.Positional().empty())
         throw UsageError("status takes no arguments");
     const std::vector<std::uint32_t> printers = Addresses(args);
-    if (!args.Has("--watch") && printers.size() <= 1)
+    // A list of printers, even of one, is answered printer by printer.
+    const auto values = args.Values("--address");
+    const bool list = values.size() > 1 || (values.size() == 1 && values[0].find(',') != std::string::npos);
+    if (!args.Has("--watch") && !list)
         return RunOne(args);
     RequireNetworkLink(args);
     if (args.Has("--watch"))
