@@ -42,8 +42,12 @@ std::vector<na::AutoIpEntry> Search(int seconds, const std::function<bool(const 
 
 nlohmann::json EntryJson(const na::AutoIpEntry& e)
 {
-    return {{"mac", na::MacText(e.mac)},     {"address", FormatIpv4(e.address)}, {"mask", FormatIpv4(e.mask)},
-            {"gateway", FormatIpv4(e.gateway)}, {"port", e.port},                 {"dhcp", e.dhcp}};
+    return {{"mac", na::MacText(e.mac)},
+            {"address", FormatIpv4(e.address)},
+            {"mask", FormatIpv4(e.mask)},
+            {"gateway", FormatIpv4(e.gateway)},
+            {"port", e.port},
+            {"dhcp", e.dhcp}};
 }
 
 std::string EntryLine(const na::AutoIpEntry& e)
@@ -159,8 +163,8 @@ int RunSetAddress(const Arguments& args)
     const EffectiveLink link = ResolveLink(args);
     auto outcome = std::make_shared<na::SetAddressOutcome>();
     const std::uint32_t computer = na::ComputerAddress().value_or(0);
-    const int status = RunPrinterJob(link, args, na::SetAddressJob(computer, newAddress, outcome),
-                                     ConfigPortTarget(link));
+    const int status =
+        RunPrinterJob(link, args, na::SetAddressJob(computer, newAddress, outcome), ConfigPortTarget(link));
     for (const auto& note : outcome->notes)
         PrintError(note);
     return status;

@@ -214,9 +214,8 @@ int RunWatch(const Arguments& args, std::vector<std::uint32_t> printers)
     bool drawn = false;
     std::unique_lock lock(mutex);
     while (!stop && std::chrono::steady_clock::now() < until) {
-        wake.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + 1s), [&] {
-            return stop || std::find(changed.begin(), changed.end(), true) != changed.end();
-        });
+        wake.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + 1s),
+                        [&] { return stop || std::find(changed.begin(), changed.end(), true) != changed.end(); });
         if (terminal && drawn)
             std::printf("\x1b[%zuA", printers.size());
         for (std::size_t i = 0; i < printers.size(); ++i) {

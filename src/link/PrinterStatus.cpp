@@ -83,11 +83,10 @@ Job AskStatus(std::optional<std::uint32_t>& status, milliseconds wait)
         LinkResult sent = link.SendData(kStatusRequest);
         if (!sent)
             return sent;
-        const LinkResult answered = GatherStatus(
-            [&](std::uint8_t* buffer, std::size_t capacity, milliseconds left) {
-                return link.ReadReply(buffer, capacity, left);
-            },
-            [&] { return control.Stopped(); }, wait, status);
+        const LinkResult answered =
+            GatherStatus([&](std::uint8_t* buffer, std::size_t capacity,
+                             milliseconds left) { return link.ReadReply(buffer, capacity, left); },
+                         [&] { return control.Stopped(); }, wait, status);
         if (!answered) {
             if (answered.status == LinkStatus::TimedOut || answered.status == LinkStatus::Cancelled)
                 SetStatusText(TranslateU8("The printer did not answer the status request."));

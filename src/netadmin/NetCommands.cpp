@@ -257,8 +257,8 @@ Job SetAddressJob(std::uint32_t computer, std::uint32_t newAddress, std::shared_
         const auto session = link.Session();
         const PortConfig config = link.Config();
         if (!OverNetwork(config) || !config.outputFile.empty()) {
-            const LinkResult sent = link.SendData(OverNetwork(config) ? SetAddressCommand(newAddress)
-                                                                     : SetAddressPortCommand(newAddress));
+            const LinkResult sent =
+                link.SendData(OverNetwork(config) ? SetAddressCommand(newAddress) : SetAddressPortCommand(newAddress));
             outcome->result = sent ? NetResult::Sent : NetResult::SendFailed;
             return sent;
         }
@@ -316,7 +316,7 @@ Job WelcomePrintJob(std::uint32_t address, int codePage)
             connection.Connect({address, kPrinterPort}, link.Config().connectTimeout, &link.StopSignal());
         if (connected != kConnectOk) {
             SetStatusText(TranslateU8(connected == kConnectNoSocket ? "Network Socket create failed!"
-                                                                   : "Network connection failed!"));
+                                                                    : "Network connection failed!"));
             return LinkResult::FromErrno(connection.LastError());
         }
         if (connection.SendBytes(text.data(), text.size(), &link.StopSignal()) < 0) {

@@ -70,8 +70,7 @@ struct SetAddressRequest {
 // receives status lines on the way (a temporary address that could not be added); the command
 // goes on without it. The temporary address is removed again in every outcome.
 NetResult SetAddressOverNet(TcpConnection& connection, const SetAddressRequest& request,
-                            const std::function<void(const std::string& text)>& note,
-                            const StopToken* stop = nullptr);
+                            const std::function<void(const std::string& text)>& note, const StopToken* stop = nullptr);
 std::string SetAddressReport(NetResult result);
 
 // The main window's network commands as link jobs, shared with quorlinctl. Each holds the link's

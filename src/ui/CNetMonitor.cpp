@@ -83,7 +83,8 @@ CNetMonitor::CNetMonitor(std::function<QString()> printerAddress)
     m_monitor = std::make_unique<na::StatusMonitor>(na::MonitorHooks{
         .lamps =
             [this](const na::Lamps& lamps) {
-                QMetaObject::invokeMethod(this, [this, lamps] { paint(lamps); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, lamps] { paint(lamps); }, Qt::QueuedConnection);
             },
         .status = [](const std::string& text) { quorlin::ShowNotice(text); },
     });

@@ -124,7 +124,8 @@ void CTrellanDlg::onAutoSetIp()
 
 void CTrellanDlg::onNetMonitor()
 {
-    auto* monitor = new CNetMonitor([self = QPointer(this)] { return self ? self->m_network->printerIp() : QString(); });
+    auto* monitor =
+        new CNetMonitor([self = QPointer(this)] { return self ? self->m_network->printerIp() : QString(); });
     addSatellite(monitor);
     monitor->show();
 }

@@ -35,7 +35,8 @@ PingWindow::PingWindow(std::uint32_t address, QWidget* parent) : QWidget(parent,
     resize(560, 320);
 
     const auto post = [this](const QString& line) {
-        QMetaObject::invokeMethod(this, [this, line] { append(line); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, line] { append(line); }, Qt::QueuedConnection);
     };
     m_ping = std::thread([this, address, post] {
         try {

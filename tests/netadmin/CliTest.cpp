@@ -17,9 +17,9 @@ namespace {
 using quorlin::test::CtlOutcome;
 using quorlin::test::NetNamespace;
 using quorlin::test::RunQuorlinctl;
-using quorlin::test::Segment;
 using test::Hex;
 using test::PrinterHost;
+using test::PrinterLan;
 using test::WaitFor;
 
 std::vector<std::string> Lines(const std::string& text)
@@ -39,25 +39,16 @@ protected:
     {
         if (const auto why = quorlin::test::NamespaceUnavailable(); !why.empty())
             GTEST_SKIP() << why;
-        m_tool.emplace();
-        m_lan = std::make_unique<Segment>();
-        m_lan->Join(*m_tool, "eth0", "10.19.1.1/24", 10);
-        AddPrinter("10.19.1.11/24", 0x30);
-        AddPrinter("10.19.1.12/24", 0x0b, 9101);
-        AddPrinter("192.168.123.100/24", 0xa0);
+        lan = std::make_unique<PrinterLan>("10.19.1.1/24");
+        lan->AddPrinter("10.19.1.11/24", {0x02, 0x51, 0, 0, 0, 0x30});
+        lan->AddPrinter("10.19.1.12/24", {0x02, 0x51, 0, 0, 0, 0x0b}, 9101);
+        lan->AddPrinter("192.168.123.100/24", {0x02, 0x51, 0, 0, 0, 0xa0});
     }
 
-    void AddPrinter(const std::string& cidr, std::uint8_t last, int rawPort = 9100)
+    // quorlinctl on the tool's host, or on `host`.
+    CtlOutcome Run(std::vector<std::string> args, const NetNamespace* host = nullptr)
     {
-        auto& host = *printers.emplace_back(std::make_unique<PrinterHost>());
-        m_lan->Join(host.ns, "eth0", cidr);
-        host.Start(cidr.substr(0, cidr.find('/')), std::array<std::uint8_t, 6>{0x02, 0x51, 0, 0, 0, last}, rawPort);
-    }
-
-    // quorlinctl on the tool's host.
-    CtlOutcome Run(std::vector<std::string> args)
-    {
-        const auto inside = m_tool->Enter();
+        const auto inside = (host ? *host : lan->tool()).Enter();
         return RunQuorlinctl(dir.path(), std::move(args));
     }
 
@@ -70,9 +61,7 @@ protected:
     }
 
     quorlin::test::TempDir dir;
-    std::optional<NetNamespace> m_tool;
-    std::unique_ptr<Segment> m_lan;
-    std::vector<std::unique_ptr<PrinterHost>> printers;
+    std::unique_ptr<PrinterLan> lan;
 };
 
 TEST_F(CliLan, SearchPrintsOneLinePerPrinterInMacOrder)
@@ -101,6 +90,7 @@ TEST_F(CliLan, SearchPrintsOneLinePerPrinterInMacOrder)
 
 TEST_F(CliLan, ReaddressChangesOnlyWhatIsGivenOfThatPrinter)
 {
+    auto& printers = lan->printers;
     const auto before = printers[0]->Network();
     const auto done = Run({"readdress", "02:51:00:00:00:0b", "--ip", "10.19.1.99", "--dhcp"});
     EXPECT_EQ(done.status, 0) << done.err;
@@ -123,11 +113,11 @@ TEST_F(CliLan, ReaddressChangesOnlyWhatIsGivenOfThatPrinter)
 
 TEST_F(CliLan, NothingAnswersASearchOnAHostAlone)
 {
-    m_tool.emplace(); // a fresh host without a network card
-    const auto alone = Run({"search", "--seconds", "1"});
-    EXPECT_EQ(alone.status, 1);
-    EXPECT_EQ(alone.out, "");
-    EXPECT_NE(alone.err.find("No network interface is up to search on."), std::string::npos) << alone.err;
+    const NetNamespace alone; // a host without a network card
+    const auto lonely = Run({"search", "--seconds", "1"}, &alone);
+    EXPECT_EQ(lonely.status, 1);
+    EXPECT_EQ(lonely.out, "");
+    EXPECT_NE(lonely.err.find("No network interface is up to search on."), std::string::npos) << lonely.err;
 }
 
 TEST(NetadminCli, BadInputIsRefusedBeforeAnythingIsSent)
@@ -200,7 +190,8 @@ protected:
 TEST_F(NetadminCliPrinters, SetIdAndConnectTestOverTheNetwork)
 {
     auto& printer = Printer("127.63.0.1");
-    const auto sent = RunQuorlinctl(dir.path(), {"net", "set-id", "1.2.3.4", "--port", "net", "--address", "127.63.0.1"});
+    const auto sent =
+        RunQuorlinctl(dir.path(), {"net", "set-id", "1.2.3.4", "--port", "net", "--address", "127.63.0.1"});
     EXPECT_EQ(sent.status, 0) << sent.err;
     EXPECT_EQ(sent.out, "Network send data successfully\n");
     ASSERT_TRUE(WaitFor([&] { return printer.State()["stored"]["network"]["id"] == "1.2.3.4"; }));
@@ -235,8 +226,8 @@ TEST_F(NetadminCliPrinters, StatusOfSeveralPrintersAtOnceExitsWithTheWorst)
     EXPECT_NE(lines[1].find("paper-out"), std::string::npos) << lines[1];
 
     // Nobody at .6: no answer is the worst.
-    const auto three =
-        RunQuorlinctl(dir.path(), {"status", "--json", "--address", "127.63.0.6", "--address", "127.63.0.4,127.63.0.5"});
+    const auto three = RunQuorlinctl(
+        dir.path(), {"status", "--json", "--address", "127.63.0.6", "--address", "127.63.0.4,127.63.0.5"});
     EXPECT_EQ(three.status, 1) << three.err;
     const auto objects = Lines(three.out);
     ASSERT_EQ(objects.size(), 3u) << three.out;

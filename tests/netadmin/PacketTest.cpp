@@ -2,8 +2,8 @@
 // blocks: bytes in, bytes out.
 #include "NetadminTestUtil.h"
 
-#include "netadmin/AutoIpPacket.h"
 #include "link/PrinterStatus.h"
+#include "netadmin/AutoIpPacket.h"
 #include "netadmin/MonitorLamps.h"
 #include "netadmin/NetCommands.h"
 

@@ -25,8 +25,8 @@
 #include <optional>
 
 using quorlin::netadmin::test::PrinterHost;
+using quorlin::netadmin::test::PrinterLan;
 using quorlin::test::NetNamespace;
-using quorlin::test::Segment;
 
 namespace {
 
@@ -54,32 +54,23 @@ private:
     QStringList m_messages;
     QStringList m_status;
 
-    // The tool's host and one segment with three printers: 02-51-00-00-00-30 at .11, -0B at .12
+    // The tool's host on one segment with three printers: 02-51-00-00-00-30 at .11, -0B at .12
     // reporting port 9101, and -A0 in another subnet on the same wire.
-    std::optional<NetNamespace> m_tool;
-    std::unique_ptr<Segment> m_lan;
-    std::vector<std::unique_ptr<PrinterHost>> m_printers;
-
-    PrinterHost& addPrinter(const std::string& cidr, std::uint8_t last, int rawPort = 9100)
-    {
-        auto& host = *m_printers.emplace_back(std::make_unique<PrinterHost>());
-        m_lan->Join(host.ns, "eth0", cidr);
-        host.Start(cidr.substr(0, cidr.find('/')), Mac(last), rawPort);
-        return host;
-    }
+    std::unique_ptr<PrinterLan> m_lan;
+    std::optional<NetNamespace> m_alone;
 
     bool buildLan()
     {
         if (!quorlin::test::NamespaceUnavailable().empty())
             return false;
-        m_tool.emplace();
-        m_lan = std::make_unique<Segment>();
-        m_lan->Join(*m_tool, "eth0", "10.17.1.1/24", 10);
-        addPrinter("10.17.1.11/24", 0x30);
-        addPrinter("10.17.1.12/24", 0x0b, 9101);
-        addPrinter("192.168.123.100/24", 0xa0);
+        m_lan = std::make_unique<PrinterLan>("10.17.1.1/24");
+        m_lan->AddPrinter("10.17.1.11/24", Mac(0x30));
+        m_lan->AddPrinter("10.17.1.12/24", Mac(0x0b), 9101);
+        m_lan->AddPrinter("192.168.123.100/24", Mac(0xa0));
         return true;
     }
+
+    const NetNamespace& tool() const { return m_alone ? *m_alone : m_lan->tool(); }
 
     template <typename T> static T* child(QWidget& w, const char* name)
     {
@@ -100,7 +91,7 @@ private:
     // Clicks `name` from the tool's host, so that the sockets the click makes belong to it.
     void clickOnTool(QWidget& dialog, const char* name)
     {
-        const auto inside = m_tool->Enter();
+        const auto inside = tool().Enter();
         child<QPushButton>(dialog, name)->click();
     }
 
@@ -125,7 +116,8 @@ private slots:
         quorlin::ui::SetInfoBoxObserver([this](const QString& text) { m_messages << text; });
         quorlin::SetStatusSink([this](const std::string& line) {
             const QString text = QString::fromStdString(line);
-            QMetaObject::invokeMethod(this, [this, text] { m_status << text; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, text] { m_status << text; }, Qt::QueuedConnection);
         });
     }
 
@@ -140,9 +132,8 @@ private slots:
 
     void cleanup()
     {
-        m_printers.clear();
         m_lan.reset();
-        m_tool.reset();
+        m_alone.reset();
         m_config.reset();
         m_dir.reset();
     }
@@ -179,7 +170,7 @@ private slots:
 
         dialog.close();
         // Closing ended the search: port 9000 is free again on the tool's host.
-        const auto inside = m_tool->Enter();
+        const auto inside = tool().Enter();
         quorlin::netadmin::BroadcastSocket socket;
         QCOMPARE(socket.Bind(quorlin::netadmin::kSearchPort), 0);
     }
@@ -191,8 +182,9 @@ private slots:
         CDlgAutoIp dialog;
         dialog.show();
         auto* list = child<QListWidget>(dialog, "printers");
-        auto& chosen = *m_printers[1]; // -0B, port 9101
-        const auto others = std::make_pair(m_printers[0]->Network(), m_printers[2]->Network());
+        auto& printers = m_lan->printers;
+        auto& chosen = *printers[1]; // -0B, port 9101
+        const auto others = std::make_pair(printers[0]->Network(), printers[2]->Network());
 
         // Nothing listed and nothing selected: Save sends nothing and says nothing.
         clickOnTool(dialog, "save");
@@ -227,7 +219,7 @@ private slots:
         dhcp->click();
         QVERIFY(child<QLineEdit>(dialog, "ipAddress")->isEnabled());
 
-        QCOMPARE(std::make_pair(m_printers[0]->Network(), m_printers[2]->Network()), others);
+        QCOMPARE(std::make_pair(printers[0]->Network(), printers[2]->Network()), others);
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -236,7 +228,7 @@ private slots:
     {
         if (!quorlin::test::NamespaceUnavailable().empty())
             QSKIP("network namespaces need root and iproute2");
-        m_tool.emplace();
+        m_alone.emplace();
         CDlgAutoIp dialog;
         dialog.show();
         clickOnTool(dialog, "search");

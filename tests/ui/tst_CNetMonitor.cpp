@@ -67,10 +67,7 @@ private:
 
     void control(const std::string& line) { QCOMPARE(QString::fromStdString(m_printer->Control(line)), "ok"); }
 
-    static void click(QWidget& w, const char* name)
-    {
-        w.findChild<QPushButton*>(QString::fromLatin1(name))->click();
-    }
+    static void click(QWidget& w, const char* name) { w.findChild<QPushButton*>(QString::fromLatin1(name))->click(); }
 
 private slots:
     void initTestCase()
@@ -113,8 +110,7 @@ private slots:
         const QColor red = Shown(*monitor, 0), green = Shown(*monitor, 2);
         QVERIFY2(red.red() > 150 && red.green() < 100, qPrintable(red.name()));
         QVERIFY2(green.green() > 150 && green.red() < 100, qPrintable(green.name()));
-        QTRY_VERIFY(notices().contains(
-            QStringLiteral("Network monitoring connection is successful, are monitoring!")));
+        QTRY_VERIFY(notices().contains(QStringLiteral("Network monitoring connection is successful, are monitoring!")));
         Screenshot(*monitor, QStringLiteral("net-monitor.png"));
 
         control("status bytes 08 00 00 00");

@@ -132,10 +132,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("set address") << "setNewIp" << QByteArray::fromHex("1f1b1f910049500a010203");
         QTest::newRow("set ID") << "setNewId" << QByteArray::fromHex("1f1b1f9100494400770506070800");
-        QTest::newRow("DHCP on") << "dhcpOpen"
-                                 << QByteArray::fromHex("1f1b1f910049fa015ac0a87b64ffffff00c0a87b01");
-        QTest::newRow("DHCP off") << "dhcpClose"
-                                  << QByteArray::fromHex("1f1b1f910049fa005ac0a87b64ffffff00c0a87b01");
+        QTest::newRow("DHCP on") << "dhcpOpen" << QByteArray::fromHex("1f1b1f910049fa015ac0a87b64ffffff00c0a87b01");
+        QTest::newRow("DHCP off") << "dhcpClose" << QByteArray::fromHex("1f1b1f910049fa005ac0a87b64ffffff00c0a87b01");
     }
 
     void portKindsSendThroughTheLink()
