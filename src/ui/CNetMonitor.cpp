@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace na = quorlin::netadmin;
 using quorlin::ui::TranslateQ;
 
