@@ -1,5 +1,6 @@
 #include "cli/LinkOptions.h"
 
+#include "cli/Interrupt.h"
 #include "console/MainSettings.h"
 #include "console/Settings.h"
 #include "link/DeviceIo.h"
@@ -7,14 +8,8 @@
 #include "link/UsbPrinter.h"
 
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <poll.h>
-#include <thread>
-#include <unistd.h>
 
 namespace quorlin::cli {
 namespace {
@@ -50,56 +45,6 @@ template <typename T> T Pick(const std::optional<T>& option, bool stored, T stor
     return stored ? storedValue : fallback;
 }
 
-// Ctrl+C (or SIGTERM) while a job runs stops the job at its next wait, so the port is closed
-// properly and the report tells what happened. The handler only writes to a pipe; a thread
-// reads it and asks the worker to stop.
-class StopOnInterrupt {
-public:
-    explicit StopOnInterrupt(LinkWorker& worker)
-    {
-        if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        struct sigaction action {};
-        action.sa_handler = [](int) {
-            const int saved = errno;
-            [[maybe_unused]] const ssize_t n = ::write(s_pipe[1], "x", 1);
-            errno = saved;
-        };
-        ::sigaction(SIGINT, &action, &m_oldInt);
-        ::sigaction(SIGTERM, &action, &m_oldTerm);
-        m_watcher = std::thread([this, &worker] {
-            pollfd p{s_pipe[0], POLLIN, 0};
-            while (!m_quit) {
-                if (::poll(&p, 1, 100) > 0) {
-                    char c;
-                    while (::read(s_pipe[0], &c, 1) > 0)
-                        worker.Stop();
-                }
-            }
-        });
-    }
-    ~StopOnInterrupt()
-    {
-        if (!m_watcher.joinable())
-            return;
-        m_quit = true;
-        m_watcher.join();
-        ::sigaction(SIGINT, &m_oldInt, nullptr);
-        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
-        ::close(s_pipe[0]);
-        ::close(s_pipe[1]);
-    }
-    StopOnInterrupt(const StopOnInterrupt&) = delete;
-    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
-
-private:
-    static inline int s_pipe[2] = {-1, -1};
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
-    std::atomic<bool> m_quit{false};
-    std::thread m_watcher;
-};
-
 // The device node the link opens for a device port kind; empty for the network and for a USB
 // printer when none is present.
 std::filesystem::path TargetNode(const PortConfig& c)
@@ -134,9 +79,9 @@ std::string PermissionHint(const PortConfig& config)
            " $USER, then log in again";
 }
 
-void ReportFailure(const PortConfig& config, const LinkResult& result)
+void ReportFailure(const PortConfig& config, const LinkResult& result, std::string_view target)
 {
-    PrintError(DescribeTarget(config) + ": " + FailureReason(config, result));
+    PrintError((target.empty() ? DescribeTarget(config) : std::string(target)) + ": " + FailureReason(config, result));
     const bool device = config.outputFile.empty() && config.kind != PortKind::NET;
     if (device && (result.error == EACCES || result.error == EPERM))
         std::fprintf(stderr, "%s\n", PermissionHint(config).c_str());
@@ -286,21 +231,21 @@ LinkResult RunLinkJob(const EffectiveLink& link, const Arguments& args, const Jo
     LinkResult result;
     {
         LinkWorker worker;
-        const StopOnInterrupt interrupt(worker);
+        const StopOnInterrupt interrupt([&worker] { worker.Stop(); });
         result = worker.Exec(job);
     }
     SetNoticeSink(nullptr);
     return result;
 }
 
-int RunPrinterJob(const EffectiveLink& link, const Arguments& args, const Job& job)
+int RunPrinterJob(const EffectiveLink& link, const Arguments& args, const Job& job, std::string_view target)
 {
     const LinkResult result = RunLinkJob(link, args, job);
     std::printf("%s\n", StatusText().c_str());
     std::fflush(stdout);
     if (result)
         return kExitOk;
-    ReportFailure(link.config, result);
+    ReportFailure(link.config, result, target);
     return kExitFailed;
 }
 

@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 // The link options shared by every quorlinctl command that talks to a printer. Each value
 // defaults to what Printer.ini holds, as the main window would use it.
@@ -53,7 +54,8 @@ std::string FailureReason(const PortConfig& config, const LinkResult& result);
 // system's reason on standard error. kExitOk when the job succeeded, kExitFailed otherwise.
 int RunPrinterJob(const Arguments& args, const Job& job);
 
-// The same with the link already resolved (for commands that check before sending).
-int RunPrinterJob(const EffectiveLink& link, const Arguments& args, const Job& job);
+// The same with the link already resolved (for commands that check before sending). `target`
+// names what a failure concerns when that is not the link's printer (its port 4000).
+int RunPrinterJob(const EffectiveLink& link, const Arguments& args, const Job& job, std::string_view target = {});
 
 } // namespace quorlin::cli

@@ -308,6 +308,13 @@ void PrinterLink::CloseSocket()
     m_channels->socket.Close();
 }
 
+LinkResult PrinterLink::ReconnectSocket()
+{
+    const auto lock = Session();
+    m_channels->socket.Close();
+    return m_channels->OpenNet(m_stop);
+}
+
 void PrinterLink::CloseSerial()
 {
     const auto lock = Session();

@@ -87,6 +87,10 @@ public:
     void CloseCurrentPort();
     // Closes the printer socket if it is open.
     void CloseSocket();
+    // The connection test: closes the printer socket and connects it afresh to the printer
+    // address, whatever kind is selected. On success it stays open for the next network send.
+    // Reports like the network open does.
+    LinkResult ReconnectSocket();
     // Closes the serial line (the port settings dialog changes its framing).
     void CloseSerial();
     // A port-kind button: closes every channel and selects `kind`. The window shows the kind text.

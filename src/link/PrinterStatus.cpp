@@ -7,13 +7,51 @@
 #include <cerrno>
 
 namespace quorlin {
+namespace {
 
-std::uint32_t StatusValue(const std::uint8_t* bytes, std::size_t count)
+using std::chrono::milliseconds;
+
+// Gathers the four status bytes, which may come in pieces, until they are there or `wait` has
+// passed. `read(buffer, capacity, left)` reads what arrives within `left`: Ok with the count (0 for
+// nothing yet), or the failure.
+template <typename Read, typename Stopped>
+LinkResult GatherStatus(Read&& read, Stopped&& stopped, milliseconds wait, std::optional<std::uint32_t>& status)
+{
+    std::array<std::uint8_t, 4> answer{};
+    std::size_t got = 0;
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (got < answer.size() && !stopped()) {
+        const auto left = std::chrono::ceil<milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        const LinkResult r = read(answer.data() + got, answer.size() - got, left);
+        if (!r)
+            return r;
+        got += r.count;
+    }
+    // A silent printer leaves no errno: the connection itself did not time out.
+    if (got < answer.size())
+        return stopped() ? LinkResult::Failure(LinkStatus::Cancelled, ECANCELED)
+                         : LinkResult::Failure(LinkStatus::TimedOut);
+    status = StatusValue(answer);
+    return LinkResult::Success(got);
+}
+
+} // namespace
+
+std::uint32_t StatusValue(std::span<const std::uint8_t> answer)
 {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < 4; ++i)
-        value = value << 8 | (i < count ? bytes[i] : 0u);
+        value = value << 8 | (i < answer.size() ? answer[i] : 0u);
     return value;
+}
+
+const StatusCondition* FindCondition(std::string_view word)
+{
+    const auto it = std::find_if(kStatusConditions.begin(), kStatusConditions.end(),
+                                 [&](const StatusCondition& c) { return c.word == word; });
+    return it == kStatusConditions.end() ? nullptr : &*it;
 }
 
 bool Holds(const StatusCondition& condition, std::uint32_t status)
@@ -38,7 +76,7 @@ bool ReadyToPrint(std::uint32_t status)
                         [&](const StatusCondition& c) { return c.stopsPrinting && Holds(c, status); });
 }
 
-Job AskStatus(std::optional<std::uint32_t>& status, std::chrono::milliseconds wait)
+Job AskStatus(std::optional<std::uint32_t>& status, milliseconds wait)
 {
     return [&status, wait](JobControl& control) {
         PrinterLink& link = Link();
@@ -46,28 +84,39 @@ Job AskStatus(std::optional<std::uint32_t>& status, std::chrono::milliseconds wa
         LinkResult sent = link.SendData(kStatusRequest);
         if (!sent)
             return sent;
-        // The answer may come in pieces; gather four bytes or give up after `wait`.
-        std::array<std::uint8_t, 4> answer{};
-        std::size_t got = 0;
-        const auto until = std::chrono::steady_clock::now() + wait;
-        while (got < answer.size() && !control.Stopped()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                break;
-            const LinkResult read = link.ReadReply(answer.data() + got, answer.size() - got, left);
-            if (!read)
-                return read;
-            got += read.count;
+        const LinkResult answered =
+            GatherStatus([&](std::uint8_t* buffer, std::size_t capacity,
+                             milliseconds left) { return link.ReadReply(buffer, capacity, left); },
+                         [&] { return control.Stopped(); }, wait, status);
+        if (!answered) {
+            if (answered.status == LinkStatus::TimedOut || answered.status == LinkStatus::Cancelled)
+                SetStatusText(TranslateU8("The printer did not answer the status request."));
+            return answered;
         }
-        if (got < answer.size()) {
-            SetStatusText(TranslateU8("The printer did not answer the status request."));
-            // No errno for a missing answer: the connection itself did not time out.
-            return control.Stopped() ? LinkResult::Failure(LinkStatus::Cancelled, ECANCELED)
-                                     : LinkResult::Failure(LinkStatus::TimedOut);
-        }
-        status = StatusValue(answer.data(), got);
         return sent;
     };
+}
+
+LinkResult AskStatusAt(const Ipv4Target& printer, milliseconds connectTimeout, milliseconds wait,
+                       std::optional<std::uint32_t>& status, const StopToken* stop)
+{
+    TcpConnection connection;
+    if (connection.Connect(printer, connectTimeout, stop) != kConnectOk)
+        return LinkResult::FromErrno(connection.LastError());
+    if (connection.SendBytes(kStatusRequest.data(), kStatusRequest.size(), stop) < 0)
+        return LinkResult::FromErrno(errno);
+    return GatherStatus(
+        [&](std::uint8_t* buffer, std::size_t capacity, milliseconds left) {
+            if (connection.WaitReadable(left, stop) < 0)
+                return LinkResult::FromErrno(errno);
+            const long n = connection.ReceiveBytes(buffer, capacity);
+            if (n == 0)
+                return LinkResult::Failure(LinkStatus::Gone, ECONNRESET); // the printer hung up
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                return LinkResult::FromErrno(errno);
+            return LinkResult::Success(n > 0 ? static_cast<std::size_t>(n) : 0);
+        },
+        [&] { return stop && stop->Requested(); }, wait, status);
 }
 
 } // namespace quorlin

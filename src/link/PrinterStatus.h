@@ -1,10 +1,14 @@
 #pragma once
 
 #include "link/LinkWorker.h"
+#include "link/StopToken.h"
+#include "link/TcpConnection.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -34,8 +38,11 @@ inline constexpr std::array<StatusCondition, 9> kStatusConditions{{
     {"unrecoverable-error", 0x00200000, true, true},
 }};
 
-// S from the bytes received; bytes that did not arrive count as zero.
-std::uint32_t StatusValue(const std::uint8_t* bytes, std::size_t count);
+// S from the first four bytes received; bytes that did not arrive count as zero.
+std::uint32_t StatusValue(std::span<const std::uint8_t> answer);
+
+// The condition of the table named `word`, or null.
+const StatusCondition* FindCondition(std::string_view word);
 
 bool Holds(const StatusCondition& condition, std::uint32_t status);
 
@@ -49,5 +56,12 @@ bool ReadyToPrint(std::uint32_t status);
 // value is stored in `status`; the result fails with TimedOut and no errno when the printer did not
 // answer in time.
 Job AskStatus(std::optional<std::uint32_t>& status, std::chrono::milliseconds wait);
+
+// The same over a TCP connection of its own to `printer`, beside the link: for asking several
+// printers at once from as many threads. Leaves StatusText alone. The result fails with the
+// connection's reason, or TimedOut when the printer did not answer within `wait`.
+LinkResult AskStatusAt(const Ipv4Target& printer, std::chrono::milliseconds connectTimeout,
+                       std::chrono::milliseconds wait, std::optional<std::uint32_t>& status,
+                       const StopToken* stop = nullptr);
 
 } // namespace quorlin

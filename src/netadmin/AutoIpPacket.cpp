@@ -81,6 +81,24 @@ std::string MacText(const MacAddress& mac)
     return text;
 }
 
+std::optional<MacAddress> ParseMac(std::string_view text)
+{
+    constexpr std::size_t kLength = 17;
+    if (text.size() != kLength || (text[2] != '-' && text[2] != ':'))
+        return std::nullopt;
+    MacAddress mac{};
+    for (std::size_t i = 0; i < mac.size(); ++i) {
+        const std::size_t at = i * 3;
+        if (i > 0 && text[at - 1] != text[2])
+            return std::nullopt;
+        if (!std::isxdigit(static_cast<unsigned char>(text[at])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[at + 1])))
+            return std::nullopt;
+        mac[i] = static_cast<std::uint8_t>(std::stoi(std::string(text.substr(at, 2)), nullptr, 16));
+    }
+    return mac;
+}
+
 std::vector<AutoIpEntry>::const_iterator AutoIpList::Place(const MacAddress& mac) const
 {
     // Fixed-width upper-case hexadecimal sorts like the bytes themselves.

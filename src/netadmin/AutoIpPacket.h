@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The network search and addressing packets on UDP port 9000. Every packet starts with "KD0001"
@@ -58,6 +59,9 @@ std::array<std::uint8_t, kSaveRequestSize> SaveRequest(const AutoIpEntry& target
 
 // "00-1A-2B-3C-4D-5E": upper-case hexadecimal with hyphens; the list of printers sorts by it.
 std::string MacText(const MacAddress& mac);
+// The MAC of "00-1A-2B-3C-4D-5E" or "00:1a:2b:3c:4d:5e" (either case, one kind of separator);
+// nullopt for anything else.
+std::optional<MacAddress> ParseMac(std::string_view text);
 
 // The printers heard in one search: in order of their MAC text, one entry per MAC holding the
 // first reply from it. Holds at most kMaxEntries so that a flood of forged replies cannot grow it

@@ -3,11 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <string_view>
 
 // The network monitor's ten status lamps and how the printer's four ESC v status bytes light
-// them. The bytes follow the automatic status back of ESC/POS: byte 0 printer state, byte 1
-// errors, byte 2 paper sensors.
+// them. The bits are those of the printer's status table (link/PrinterStatus.h), so the lamps and
+// the status command always tell the same.
 namespace quorlin::netadmin {
 
 enum class LampColour : std::uint8_t {
@@ -26,20 +26,26 @@ inline constexpr std::array<const char*, kLampCount> kLampKeys = {
     "FeedPaper",         "CutPaper",   "ConverIsOpen", "NoPaper",      "Online",
 };
 
-// ESC v 0: the status request.
-inline constexpr std::array<std::uint8_t, 3> kStatusRequest = {0x1B, 0x76, 0x00};
+// The condition each lamp shows, in the words of the status table; red while it holds. "busy" is
+// no condition the status bytes tell: its lamp stays green while connected.
+inline constexpr std::array<std::string_view, kLampCount> kLampWords = {
+    "recoverable-error", "unrecoverable-error", "busy",       "paper-near-end", "drawer-open",
+    "feed-button",       "cutter-error",        "cover-open", "paper-out",      "offline",
+};
+
 // Bytes of one answer that the monitor reads at most.
 inline constexpr std::size_t kStatusAnswerBytes = 20;
 
-// The first four bytes read big-endian; bytes that did not arrive count as zero.
-std::uint32_t StatusValue(std::span<const std::uint8_t> answer);
-
-// The lamps while connected: all green, lamp 4 red, then the status bits in the printer's order.
+// The lamps while connected: each lamp red while its condition holds, green otherwise.
 Lamps LampsForStatus(std::uint32_t status);
 
-// The lamps a monitor window shows when it opens: only what the stored status marks is drawn.
+// The lamps a monitor window shows when it opens: only what the stored status marks is drawn
+// (the alarm bits red, the drawer's shut bit green).
 Lamps LampsAtOpen(std::uint32_t status);
 
 Lamps AllLamps(LampColour colour);
+
+// "red", "green", "black" or "unpainted".
+std::string_view ColourWord(LampColour colour);
 
 } // namespace quorlin::netadmin

@@ -1,10 +1,14 @@
 #include "netadmin/NetCommands.h"
 
+#include "console/CodePage.h"
 #include "console/Translate.h"
+#include "link/PrinterLink.h"
 #include "netadmin/BroadcastSocket.h"
 #include "netadmin/LocalAdapter.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <memory>
 #include <netdb.h>
 #include <thread>
@@ -18,6 +22,8 @@ using std::chrono::milliseconds;
 constexpr std::string_view kVendor{"\x1F\x1B\x1F", 3};
 constexpr std::string_view kPortNetwork{"\x91\x00\x49", 3}; // function 91: network settings over the port
 constexpr int kTemporaryHost = 253;
+// The test print's text, its line feed and a terminating zero fit 300 bytes.
+constexpr std::size_t kWelcomeTextLimit = 298;
 constexpr int kTemporaryPrefix = 24;
 
 std::string Octets(std::uint32_t address)
@@ -35,6 +41,9 @@ struct AddrinfoFree {
     void operator()(addrinfo* a) const { ::freeaddrinfo(a); }
 };
 
+// The first address the host name resolves to that is no loopback address and that an interface
+// of this computer carries: a name that stands for an address of another machine (or of the host
+// of a container) is no address of this one.
 std::optional<std::uint32_t> HostNameAddress()
 {
     char name[256] = {};
@@ -49,7 +58,7 @@ std::optional<std::uint32_t> HostNameAddress()
     const std::unique_ptr<addrinfo, AddrinfoFree> list(raw);
     for (const addrinfo* a = list.get(); a; a = a->ai_next) {
         const auto address = ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
-        if (!IsLoopback(address))
+        if (!IsLoopback(address) && FindAdapter(address))
             return address;
     }
     return std::nullopt;
@@ -62,17 +71,50 @@ std::optional<std::uint32_t> InterfaceAddress()
     return interfaces.empty() ? std::nullopt : std::optional(interfaces.front().address);
 }
 
+bool Pause(const StopToken* stop, milliseconds time)
+{
+    if (stop)
+        return stop->Pause(time);
+    std::this_thread::sleep_for(time);
+    return true;
+}
+
 // Connects to the printer's configuration port and sends `block` once; the connection is closed
 // afterwards.
 NetResult SendToConfigPort(TcpConnection& connection, std::uint32_t printer, const std::string& block,
-                           milliseconds timeout)
+                           milliseconds timeout, const StopToken* stop)
 {
     connection.Close();
     NetResult result = NetResult::NotConnected;
-    if (connection.Connect({printer, kConfigPort}, timeout) == kConnectOk)
-        result = connection.SendBytes(block.data(), block.size()) < 0 ? NetResult::SendFailed : NetResult::Sent;
+    if (connection.Connect({printer, kConfigPort}, timeout, stop) == kConnectOk)
+        result = connection.SendBytes(block.data(), block.size(), stop) < 0 ? NetResult::SendFailed : NetResult::Sent;
+    else if (connection.LastError() == ECANCELED)
+        result = NetResult::Stopped;
     connection.Close();
     return result;
+}
+
+// What a command's result means to the link worker and the command line: the reason of a failed
+// connection is the connection's own.
+LinkResult AsLinkResult(NetResult result, const TcpConnection& connection, std::size_t sent)
+{
+    switch (result) {
+    case NetResult::Sent:
+        return LinkResult::Success(sent);
+    case NetResult::Stopped:
+        return LinkResult::Failure(LinkStatus::Cancelled, ECANCELED);
+    case NetResult::NotConnected:
+        return LinkResult::FromErrno(connection.LastError());
+    default:
+        return LinkResult::Failure(LinkStatus::Failed);
+    }
+}
+
+// Over the network the blocks for port 4000 go out, else those for the selected port; an output
+// file then takes the network block instead of the printer.
+bool OverNetwork(const PortConfig& config)
+{
+    return config.kind == PortKind::NET;
 }
 
 // The temporary address the computer takes in the printer's subnet, when it is not there already.
@@ -135,20 +177,15 @@ std::optional<std::uint32_t> ComputerAddress()
     return InterfaceAddress();
 }
 
-bool ConnectTest(TcpConnection& printer, std::uint32_t address, milliseconds timeout)
-{
-    printer.Close();
-    return printer.Connect({address, kPrinterPort}, timeout) == kConnectOk;
-}
-
 std::string ConnectTestReport(bool connected)
 {
     return TranslateU8(connected ? "Connection successful" : "Connection fails");
 }
 
-NetResult SetIdOverNet(TcpConnection& connection, std::uint32_t printer, std::uint32_t id, milliseconds timeout)
+NetResult SetIdOverNet(TcpConnection& connection, std::uint32_t printer, std::uint32_t id, milliseconds timeout,
+                       const StopToken* stop)
 {
-    return SendToConfigPort(connection, printer, SetIdCommand(id), timeout);
+    return SendToConfigPort(connection, printer, SetIdCommand(id), timeout, stop);
 }
 
 std::string SetIdReport(NetResult result)
@@ -158,6 +195,8 @@ std::string SetIdReport(NetResult result)
         return TranslateU8("Network send data successfully");
     case NetResult::SendFailed:
         return TranslateU8("Network send data failed");
+    case NetResult::Stopped:
+        return TranslateU8("Stopped before the command was sent.");
     default:
         return TranslateU8("Network connection failed! If to confirm the current printer IP is correct, the cable "
                            "interface connected, and restart the printer after the connection fails, you can try to "
@@ -166,7 +205,7 @@ std::string SetIdReport(NetResult result)
 }
 
 NetResult SetAddressOverNet(TcpConnection& connection, const SetAddressRequest& request,
-                            const std::function<void(const std::string&)>& note)
+                            const std::function<void(const std::string&)>& note, const StopToken* stop)
 {
     connection.Close();
     std::unique_ptr<TemporaryAddress> joined;
@@ -175,13 +214,13 @@ NetResult SetAddressOverNet(TcpConnection& connection, const SetAddressRequest& 
         if (!adapter)
             return NetResult::AdapterUnreadable;
         joined = JoinPrinterSubnet(*adapter, request.printer, note);
-        if (joined->state() == TemporaryAddress::State::Added)
-            std::this_thread::sleep_for(request.settle);
+        if (joined->state() == TemporaryAddress::State::Added && !Pause(stop, request.settle))
+            return NetResult::Stopped;
     }
     const NetResult result =
-        SendToConfigPort(connection, request.printer, SetAddressCommand(request.newAddress), request.timeout);
-    if (joined && joined->state() == TemporaryAddress::State::Added)
-        std::this_thread::sleep_for(request.linger);
+        SendToConfigPort(connection, request.printer, SetAddressCommand(request.newAddress), request.timeout, stop);
+    if (joined && joined->state() == TemporaryAddress::State::Added && result == NetResult::Sent)
+        Pause(stop, request.linger);
     return result;
 }
 
@@ -195,9 +234,99 @@ std::string SetAddressReport(NetResult result)
     case NetResult::AdapterUnreadable:
         return TranslateU8("Failed to read the local IP，Determine the local connections are correct, please try "
                            "again!");
+    case NetResult::Stopped:
+        return TranslateU8("Stopped before the command was sent.");
     default:
         return TranslateU8("Connection fails!");
     }
+}
+
+Job ConnectTestJob()
+{
+    return [](JobControl&) {
+        const LinkResult result = Link().ReconnectSocket();
+        SetStatusText(ConnectTestReport(result.ok()));
+        return result;
+    };
+}
+
+Job SetAddressJob(std::uint32_t computer, std::uint32_t newAddress, std::shared_ptr<SetAddressOutcome> outcome)
+{
+    return [computer, newAddress, outcome](JobControl&) {
+        PrinterLink& link = Link();
+        const auto session = link.Session();
+        const PortConfig config = link.Config();
+        if (!OverNetwork(config) || !config.outputFile.empty()) {
+            const LinkResult sent =
+                link.SendData(OverNetwork(config) ? SetAddressCommand(newAddress) : SetAddressPortCommand(newAddress));
+            outcome->result = sent ? NetResult::Sent : NetResult::SendFailed;
+            return sent;
+        }
+        link.CloseSocket();
+        SetAddressRequest request;
+        request.computer = computer;
+        request.printer = config.printerAddress;
+        request.newAddress = newAddress;
+        request.timeout = config.connectTimeout;
+        TcpConnection connection;
+        outcome->result = SetAddressOverNet(
+            connection, request,
+            [&](const std::string& text) {
+                outcome->notes.push_back(text);
+                ShowNotice(text);
+            },
+            &link.StopSignal());
+        SetStatusText(SetAddressReport(outcome->result));
+        return AsLinkResult(outcome->result, connection, SetAddressCommand(newAddress).size());
+    };
+}
+
+Job SetIdJob(std::uint32_t id)
+{
+    return [id](JobControl&) {
+        PrinterLink& link = Link();
+        const auto session = link.Session();
+        const PortConfig config = link.Config();
+        if (!OverNetwork(config) || !config.outputFile.empty())
+            return link.SendData(OverNetwork(config) ? SetIdCommand(id) : SetIdPortCommand(id));
+        link.CloseSocket();
+        TcpConnection connection;
+        const NetResult result =
+            SetIdOverNet(connection, config.printerAddress, id, config.connectTimeout, &link.StopSignal());
+        SetStatusText(SetIdReport(result));
+        return AsLinkResult(result, connection, SetIdCommand(id).size());
+    };
+}
+
+Job DhcpJob(bool on)
+{
+    return [on](JobControl&) { return Link().SendData(DhcpCommand(on)); };
+}
+
+Job WelcomePrintJob(std::uint32_t address, int codePage)
+{
+    return [address, codePage](JobControl&) {
+        const std::string key = "Welcome use Auto Set IP";
+        std::string text = EncodeCodePage(codePage, TranslateU8(key)).value_or(key);
+        text.resize(std::min(text.size(), kWelcomeTextLimit));
+        text += '\n';
+        PrinterLink& link = Link();
+        TcpConnection connection;
+        const int connected =
+            connection.Connect({address, kPrinterPort}, link.Config().connectTimeout, &link.StopSignal());
+        if (connected != kConnectOk) {
+            SetStatusText(TranslateU8(connected == kConnectNoSocket ? "Network Socket create failed!"
+                                                                    : "Network connection failed!"));
+            return LinkResult::FromErrno(connection.LastError());
+        }
+        if (connection.SendBytes(text.data(), text.size(), &link.StopSignal()) < 0) {
+            const LinkResult failure = LinkResult::FromErrno(errno);
+            SetStatusText(TranslateU8("Network send data failed"));
+            return failure;
+        }
+        SetStatusText(TranslateU8("Network send data successfully"));
+        return LinkResult::Success(text.size());
+    };
 }
 
 } // namespace quorlin::netadmin

@@ -1,6 +1,7 @@
 #include "netadmin/StatusMonitor.h"
 
 #include "console/Translate.h"
+#include "link/PrinterStatus.h"
 
 #include <array>
 
@@ -33,6 +34,7 @@ bool StatusMonitor::Start(std::uint32_t address, std::uint16_t port)
     if (m_running)
         return false;
     Join();
+    m_connectionStop.Reset();
     m_running = true;
     m_stop = std::make_unique<StopSignal>();
     m_worker = std::thread([this, printer = Ipv4Target{address, port}, stop = m_stop.get()] { Run(printer, *stop); });
@@ -42,6 +44,7 @@ bool StatusMonitor::Start(std::uint32_t address, std::uint16_t port)
 void StatusMonitor::Stop()
 {
     m_running = false;
+    m_connectionStop.Request();
     if (m_stop)
         m_stop->Request();
 }
@@ -77,7 +80,7 @@ void StatusMonitor::Run(Ipv4Target printer, const StopSignal& stop)
         Lamps connecting = m_lamps;
         connecting[kOnlineLamp] = LampColour::Green;
         Paint(connecting);
-        if (connection.Connect(printer, kConnectTimeout) != kConnectOk) {
+        if (connection.Connect(printer, kConnectTimeout, &m_connectionStop) != kConnectOk) {
             Paint(AllLamps(LampColour::Black));
             stop.WaitFor(kRetryPause);
             continue;
@@ -99,7 +102,7 @@ void StatusMonitor::Poll(TcpConnection& connection, const StopSignal& stop)
     Paint(AllLamps(LampColour::Green));
     int misses = 0;
     while (!stop.Requested()) {
-        if (connection.SendBytes(kStatusRequest.data(), kStatusRequest.size()) < 0) {
+        if (connection.SendBytes(kStatusRequest.data(), kStatusRequest.size(), &m_connectionStop) < 0) {
             PaintLost(LampColour::Green);
             return;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/StopToken.h"
 #include "link/TcpConnection.h"
 #include "netadmin/MonitorLamps.h"
 #include "netadmin/NetCommands.h"
@@ -38,8 +39,8 @@ public:
     // Starts watching the printer at `address`. A monitor that is already running keeps its
     // worker and target: false.
     bool Start(std::uint32_t address, std::uint16_t port = kConfigPort);
-    // Asks the worker to end and returns at once. Waits end at once; a connection attempt in
-    // progress runs to its end (at most three times the connect time-out and one second).
+    // Asks the worker to end and returns at once. Waits, connection attempts and sends in
+    // progress give up at once.
     void Stop();
     // Waits until a stopped worker has ended.
     void Join();
@@ -60,6 +61,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<std::uint32_t> m_stored{0};
     std::unique_ptr<StopSignal> m_stop;
+    StopToken m_connectionStop; // the same request, for the connection's own waits
     std::thread m_worker;
 };
 

@@ -32,34 +32,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-
 using quorlin::ui::TranslateQ;
 
 namespace {
 
 constexpr int kFlowRts = 2;
-
-// This computer's first IPv4 address that is not loopback, or an empty string.
-QString FirstLocalAddress()
-{
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return {};
-    QString found;
-    for (const ifaddrs* it = list; it && found.isEmpty(); it = it->ifa_next) {
-        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET || (it->ifa_flags & IFF_LOOPBACK))
-            continue;
-        char text[INET_ADDRSTRLEN] = {};
-        const auto* in = reinterpret_cast<const sockaddr_in*>(it->ifa_addr);
-        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
-            found = QString::fromLatin1(text);
-    }
-    freeifaddrs(list);
-    return found;
-}
 
 } // namespace
 
@@ -77,6 +54,7 @@ CTrellanDlg::CTrellanDlg(QWidget* parent) : QDialog(parent)
 
 CTrellanDlg::~CTrellanDlg()
 {
+    closeSatellites();
     disconnectLink();
 }
 
@@ -115,6 +93,7 @@ void CTrellanDlg::buildControls()
     connect(m_ports, &PortSelectionPanel::baudChosen, this, &CTrellanDlg::onBaudChosen);
     connect(m_ports, &PortSelectionPanel::flowChosen, this, &CTrellanDlg::onFlowChosen);
     connect(m_network, &NetworkGroupPanel::printerAddressEdited, this, &CTrellanDlg::onPrinterAddressEdited);
+    connectNetworkGroup();
     connect(m_composer, &ComposerPanel::autoSendToggled, this, &CTrellanDlg::onAutoSendToggled);
     connect(m_composer, &ComposerPanel::cleared, this, [] { quorlin::ResetSentTotal(); });
     connect(m_composer, &ComposerPanel::fileOpened, this,
@@ -222,7 +201,7 @@ void CTrellanDlg::initialise()
             applyLanguage();
         });
 
-    m_network->setLocalIp(FirstLocalAddress());
+    refreshLocalAddress();
     m_network->setNewIp(QStringLiteral("192.168.1.100"));
     loadSettings();
     registerUsb();
@@ -297,6 +276,7 @@ void CTrellanDlg::closeEvent(QCloseEvent* event)
 {
     if (!m_closed) {
         m_closed = true;
+        closeSatellites();
         disconnectLink();
         m_dateTimer->stop();
         saveSettings();

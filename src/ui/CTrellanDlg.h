@@ -8,10 +8,13 @@
 #include "ui/UiText.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ComposerPanel;
 class NetworkGroupPanel;
@@ -88,10 +91,27 @@ private:
     void onPrinterAddressEdited(const QString& address);
     void onComSettings();
     void restartIdleTimer();
-    // Runs `job` on the link worker with the window's port configuration.
-    bool runJob(quorlin::Job job);
+    // Runs `job` on the link worker with the window's port configuration; `done` runs on the
+    // window's thread when it has ended.
+    bool runJob(quorlin::Job job, std::function<void(const quorlin::LinkResult&)> done = {});
     void onJobStarted();
     void onJobFinished();
+
+    // The network group (CTrellanDlgNet.cpp)
+    void connectNetworkGroup();
+    void refreshLocalAddress();
+    void onRefresh();
+    void onConnectTest();
+    void onSetAddress();
+    void onSetId();
+    void onDhcp(bool on);
+    void onPing();
+    void onAutoSetIp();
+    void onNetMonitor();
+    void takeMonitorTarget();
+    // The monitor and ping windows live beside the main window and end with it.
+    void addSatellite(QWidget* window);
+    void closeSatellites();
 
     // Sends (CTrellanDlgSend.cpp)
     void onSend();
@@ -131,5 +151,6 @@ private:
     std::unique_ptr<quorlin::AutoSender> m_autoSender;
     std::unique_ptr<quorlin::UsbMonitor> m_usbMonitor;
     QSocketNotifier* m_usbNotifier = nullptr;
+    std::vector<QPointer<QWidget>> m_satellites;
     bool m_closed = false;
 };

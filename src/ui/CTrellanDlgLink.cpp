@@ -115,14 +115,16 @@ void CTrellanDlg::postConfiguration()
     m_runner->post([config = m_port] { quorlin::Link().Configure(config); });
 }
 
-bool CTrellanDlg::runJob(quorlin::Job job)
+bool CTrellanDlg::runJob(quorlin::Job job, std::function<void(const quorlin::LinkResult&)> done)
 {
     if (!takeValues())
         return false;
-    return m_runner->start([config = m_port, job = std::move(job)](quorlin::JobControl& control) {
-        quorlin::Link().Configure(config);
-        return job(control);
-    });
+    return m_runner->start(
+        [config = m_port, job = std::move(job)](quorlin::JobControl& control) {
+            quorlin::Link().Configure(config);
+            return job(control);
+        },
+        std::move(done));
 }
 
 // The busy pointer shows over the window while a job runs; the Stop button keeps the arrow.

@@ -20,14 +20,12 @@ NetworkGroupPanel::NetworkGroupPanel(QWidget* parent) : QWidget(parent)
     const auto label = [&](const char* chinese, const char* key) {
         return m_texts.add(new QLabel(QString::fromUtf8(chinese), group), key);
     };
-    // The network commands arrive with the network administration dialogs; until then their
-    // buttons are shown disabled.
+    // The network buttons serve every port kind: some commands go through the selected port.
     const auto button = [&](const char* name, const char* chinese, const char* key) {
         auto* b = new QPushButton(QString::fromUtf8(chinese), group);
         b->setObjectName(QString::fromLatin1(name));
         if (key)
             m_texts.add(b, key);
-        b->setEnabled(false);
         return b;
     };
     const auto field = [&](const char* name) {

@@ -160,8 +160,11 @@ TEST_F(SendCommand, HelpFitsAHundredColumns)
             inCommands = true;
         else if (line.empty())
             inCommands = false;
-        else if (inCommands) // "  NAME  summary", the name padded to 24 columns; it may have two words
-            commands.push_back(line.substr(2, line.find_last_not_of(' ', 25) - 1));
+        else if (inCommands) {
+            // The name column is 24 wide; a name may have two words ("net set-id").
+            std::string name = line.substr(2, 24);
+            commands.push_back(name.erase(name.find_last_not_of(' ') + 1));
+        }
     }
     ASSERT_GE(commands.size(), 8u);
     for (const std::string& command : commands) {

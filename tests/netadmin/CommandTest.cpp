@@ -48,8 +48,15 @@ TEST(NetCommands, ACommandThatCannotConnectSaysSo)
     EXPECT_EQ(result, NetResult::NotConnected);
     EXPECT_EQ(SetIdReport(result).substr(0, 26), "Network connection failed!");
     EXPECT_FALSE(connection.IsOpen());
-    EXPECT_FALSE(ConnectTest(connection, 0x7F000F04, 200ms));
-    EXPECT_EQ(ConnectTestReport(false), "Connection fails");
+
+    // A stop gives up the connection attempts at once and says that nothing went out.
+    StopToken stop;
+    stop.Request();
+    const auto before = std::chrono::steady_clock::now();
+    const auto stopped = SetIdOverNet(connection, 0x7F000F04, 0, 1000ms, &stop);
+    EXPECT_EQ(stopped, NetResult::Stopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+    EXPECT_EQ(SetIdReport(stopped), "Stopped before the command was sent.");
 }
 
 // Output lines of a child, collected from its reading thread.

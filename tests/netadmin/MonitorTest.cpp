@@ -3,6 +3,7 @@
 #include "NetadminTestUtil.h"
 
 #include "VirtualPrinter.h"
+#include "link/PrinterStatus.h"
 #include "netadmin/StatusMonitor.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // blocks: bytes in, bytes out.
 #include "NetadminTestUtil.h"
 
+#include "link/PrinterStatus.h"
 #include "netadmin/AutoIpPacket.h"
 #include "netadmin/MonitorLamps.h"
 #include "netadmin/NetCommands.h"
@@ -140,7 +141,8 @@ TEST(MonitorLamps, StatusBitsLightTheirLamps)
         {"0c 80 00 00", "GGGGGGGGGR"},                                // b1 bit 7 touches nothing b0 drives
         {"0c 00 00 00", "GGGGGGGGGR"}, {"04 00 04 00", "GGGGGGGGRG"}, // either paper-out bit alone
         {"04 00 08 00", "GGGGGGGGRG"}, {"64 00 00 00", "GGGGGRGRGG"}, // feed button and cover open
-        {"ff ff ff ff", "RRGGGRGRRR"},
+        {"04 00 01 00", "GGGRGGGGGG"}, {"04 08 00 00", "GGGGGGRGGG"}, // paper near end, cutter error
+        {"ff ff ff ff", "RRGRGRRRRR"},
     };
     for (const auto& [bytes, lamps] : cases)
         EXPECT_EQ(Letters(LampsForStatus(StatusValue(test::Span(Hex(bytes))))), lamps) << bytes;

@@ -2,6 +2,7 @@
 // 4000. A reply is accepted only as 34 bytes with the right head, round-trips into a set request
 // for the same MAC, and the list of printers stays sorted, unique and bounded; any answer lights
 // every lamp green or red.
+#include "link/PrinterStatus.h"
 #include "netadmin/AutoIpPacket.h"
 #include "netadmin/MonitorLamps.h"
 
@@ -39,10 +40,10 @@ void CheckReply(std::span<const std::uint8_t> data)
 void CheckStatus(std::span<const std::uint8_t> data)
 {
     const auto answer = data.first(std::min(data.size(), kStatusAnswerBytes));
-    for (const auto lamp : LampsForStatus(StatusValue(answer)))
+    for (const auto lamp : LampsForStatus(quorlin::StatusValue(answer)))
         if (lamp != LampColour::Green && lamp != LampColour::Red)
             __builtin_trap();
-    for (const auto lamp : LampsAtOpen(StatusValue(answer)))
+    for (const auto lamp : LampsAtOpen(quorlin::StatusValue(answer)))
         if (lamp == LampColour::Black)
             __builtin_trap();
 }
