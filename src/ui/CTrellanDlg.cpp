@@ -7,6 +7,7 @@
 #include "console/QuickCommands.h"
 #include "console/Settings.h"
 #include "link/PrinterJobs.h"
+#include "ui/CCAdvencedDialog.h"
 #include "ui/CDriverTest.h"
 #include "ui/CommonLook.h"
 #include "ui/ComposerPanel.h"
@@ -132,8 +133,7 @@ void CTrellanDlg::buildControls()
         applyLanguage();
     });
     connect(m_quick, &QuickCommandsPanel::driverPrintClicked, this, &CTrellanDlg::onDriverPrint);
-    // Its dialog is not part of the tool yet.
-    m_quick->button("advanced")->setEnabled(false);
+    connect(m_quick, &QuickCommandsPanel::advancedClicked, this, &CTrellanDlg::onAdvanced);
     connect(m_runner, &quorlin::ui::LinkRunner::jobStarted, this, &CTrellanDlg::onJobStarted);
     connect(m_runner, &quorlin::ui::LinkRunner::jobFinished, this, &CTrellanDlg::onJobFinished);
 }
@@ -354,6 +354,15 @@ void CTrellanDlg::onDriverPrint()
 {
     m_runner->post([] { quorlin::ClosePorts(); });
     CDriverTest dialog(m_language, this);
+    dialog.exec();
+}
+
+void CTrellanDlg::onAdvanced()
+{
+    // The setting dialogs send through this window's runner with the link as the window shows it.
+    takePortValues();
+    postConfiguration();
+    CCAdvencedDialog dialog(m_ports->portKind(), m_language, this);
     dialog.exec();
 }
 
