@@ -6,7 +6,11 @@
 #include "console/ConsoleState.h"
 #include "console/Paths.h"
 #include "link/PrinterJobs.h"
+#include "ui/BluetoothSetting.h"
+#include "ui/CBarCodeDialog.h"
+#include "ui/CBlackMark.h"
 #include "ui/CDIPsetDialog.h"
+#include "ui/CNetSetting.h"
 #include "ui/CP58DipSetting.h"
 #include "ui/CP80DIPSetting.h"
 #include "ui/CommandSend.h"
@@ -14,6 +18,7 @@
 #include "ui/DlgSettingSavePaper.h"
 #include "ui/InfoBox.h"
 #include "ui/JobBar.h"
+#include "ui/LineUpDialog.h"
 #include "ui/LinkRunner.h"
 #include "ui/NumberBox.h"
 #include "ui/UiText.h"
@@ -286,6 +291,12 @@ void CCAdvencedDialog::connectDialogs()
     opens("setP76Dip", [this] { CDIPsetDialog(this).exec(); });
     opens("setP80Dip", [this] { CP80DIPSetting(this).exec(); });
     opens("setPaperSaving", [this] { DlgSettingSavePaper(this).exec(); });
+    opens("print2dBarcode", [this] { CBarCodeDialog(this).exec(); });
+    opens("setNet", [this] { CNetSetting(this).exec(); });
+    opens("setBluetooth", [this] { BluetoothSetting(this).exec(); });
+    opens("set80BlackMark", [this] { CBlackMark(cmd::BlackMarkMode::Mode80, this).exec(); });
+    opens("set76BlackMark", [this] { CBlackMark(cmd::BlackMarkMode::Mode76, this).exec(); });
+    opens("queuingSet", [this] { LineUpDialog(this).exec(); });
 }
 
 std::optional<std::pair<int, int>> CCAdvencedDialog::readEntries()

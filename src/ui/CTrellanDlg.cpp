@@ -7,8 +7,10 @@
 #include "console/QuickCommands.h"
 #include "console/Settings.h"
 #include "link/PrinterJobs.h"
+#include "ui/CBlackMark.h"
 #include "ui/CCAdvencedDialog.h"
 #include "ui/CDriverTest.h"
+#include "ui/CNetSetting.h"
 #include "ui/CommonLook.h"
 #include "ui/ComposerPanel.h"
 #include "ui/IpAddressEdit.h"
@@ -191,8 +193,14 @@ void CTrellanDlg::buildMenus()
 
     QMenu* settings = menu("Settings");
     action(settings, "Com Settings", QKeySequence(), &CTrellanDlg::onComSettings);
-    action(settings, "BlackMark", QKeySequence(), nullptr);
-    action(settings, "Net Settings", QKeySequence(), nullptr);
+    action(settings, "BlackMark", QKeySequence(), [this] {
+        prepareSettingDialog();
+        CBlackMark(quorlin::commands::BlackMarkMode::Mode80, this).exec();
+    });
+    action(settings, "Net Settings", QKeySequence(), [this] {
+        prepareSettingDialog();
+        CNetSetting(this).exec();
+    });
     action(settings, "Logo Down", QKeySequence(Qt::CTRL | Qt::Key_L), nullptr);
 
     m_languageMenu = menu("Language");
@@ -357,11 +365,16 @@ void CTrellanDlg::onDriverPrint()
     dialog.exec();
 }
 
-void CTrellanDlg::onAdvanced()
+void CTrellanDlg::prepareSettingDialog()
 {
     // The setting dialogs send through this window's runner with the link as the window shows it.
     takePortValues();
     postConfiguration();
+}
+
+void CTrellanDlg::onAdvanced()
+{
+    prepareSettingDialog();
     CCAdvencedDialog dialog(m_ports->portKind(), m_language, this);
     dialog.exec();
 }

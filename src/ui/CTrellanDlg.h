@@ -70,6 +70,8 @@ private:
     void updateDate();
     void showAbout();
     void onDriverPrint();
+    // Before a printer-setting dialog opens: the link as the window shows it.
+    void prepareSettingDialog();
     void onAdvanced();
 
     // Values and the link (CTrellanDlgLink.cpp)

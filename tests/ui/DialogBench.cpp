@@ -18,7 +18,8 @@
 namespace quorlin::test {
 
 DialogBench::DialogBench(const char* address, const std::string& ini)
-    : m_config("QUORLIN_CONFIG_DIR", m_dir.path().string())
+    : m_config("QUORLIN_CONFIG_DIR", m_dir.path().string()),
+      m_cache("QUORLIN_CACHE_DIR", (m_dir.path() / "cache").string())
 {
     // Written first: nothing may send before Printer.ini points at the test's own printer.
     WriteFile(dir() / "Printer.ini", std::string("[Language Select]\nLanguage=0\n[Printer Set]\nPort Select=3\n"

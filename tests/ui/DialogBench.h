@@ -60,6 +60,7 @@ private:
 
     TempDir m_dir;
     ScopedEnv m_config;
+    ScopedEnv m_cache;
     ui::LinkRunner m_runner;
     std::unique_ptr<vprinter::VirtualPrinter> m_printer;
     int m_decoded = 0;

@@ -498,6 +498,16 @@ private slots:
                              << "CP80DIPSetting";
         QTest::newRow("paper saving") << "setPaperSaving"
                                       << "DlgSettingSavePaper";
+        QTest::newRow("2D code") << "print2dBarcode"
+                                 << "CBarCodeDialog";
+        QTest::newRow("Bluetooth") << "setBluetooth"
+                                   << "BluetoothSetting";
+        QTest::newRow("80 black mark") << "set80BlackMark"
+                                       << "CBlackMark";
+        QTest::newRow("76 black mark") << "set76BlackMark"
+                                       << "CBlackMark";
+        QTest::newRow("queue tickets") << "queuingSet"
+                                       << "LineUpDialog";
     }
 
     void buttonsOpenTheirDialogs()
