@@ -36,7 +36,7 @@ protected:
     test::CtlOutcome Run(std::vector<std::string> args, const std::optional<std::string>& input = std::nullopt)
     {
         std::filesystem::remove(out);
-        args.insert(args.begin() + 1, {"--output", out.string()});
+        args.insert(args.begin(), {"--output", out.string()}); // before the command, whose name may have two words
         return test::RunQuorlinctl(dir.path(), std::move(args), input);
     }
 
@@ -69,6 +69,23 @@ TEST_F(ConfigCommand, SendsTheBlocksOfEachForm)
         {{"dip", "p58", "--value=-27"}, "1F 1B 1F BF E5 00"},
         {{"dip", "p80", "speed=115200"}, "1F 1B 1F BF 80 00"},
         {{"qr", "Welcome pos test"}, nullptr},
+        {{"blackmark", "cut-offset", "20", "--class", "80"}, "1D 28 46 04 00 02 00 A0 00 00"},
+        {{"blackmark", "cut-offset", "100", "--mode", "76"}, "1D 28 46 04 00 02 00 70 05 00"},
+        {{"blackmark", "print-offset", "20", "--mode", "76", "--back"}, "1D 28 46 04 00 01 01 E3 00 00"},
+        {{"blackmark", "length", "300", "--class", "58"}, "1F 1B 1F 81 04 05 06 60 09 00"},
+        {{"blackmark", "width", "10"}, "1F 1B 1F 82 04 05 06 50 00 00"},
+        {{"blackmark", "on"}, "1F 1B 1F 80 04 05 06 44"},
+        {{"blackmark", "off"}, "1F 1B 1F 80 04 05 06 66 00"},
+        {{"set", "ip", "192.168.1.100"}, "1F 1B 1F 22 C0 A8 01 64"},
+        {{"set", "mask", "255.255.255.0"}, "1F 1B 1F B0 FF FF FF 00"},
+        {{"set", "gateway", "192.168.123.1"}, "1F 1B 1F B1 C0 A8 7B 01"},
+        {{"wifi-cmd", "at+sip=0"}, "1F 1B 1F 00 00 01 AA 22 41 54 2B 53 49 50 3D 30 22"},
+        {{"queue", "off"}, "1F 1B 1F 84 01 00 00 00 01 15 11 19 00"},
+        {{"queue", "set", "--date", "2024-03-05", "--start", "1000", "--copies", "2", "--topic", "", "--topic-size",
+          "3", "--number-align", "left"},
+         "1F 1B 1F 84 01 01 E7 03 01 24 03 05 00 1F 1B 1F 84 05 02 1F 1B 1F 84 02 1B 40 1D 21 22 1B 45 01 1B 61 01 "
+         "0A 0A 1D 21 77 1B 61 00 40 63 6E 74 1B 4A FF 0A 1D 21 00 1B 21 20 40 64 61 74 65 1B 4A FF 1B 4A 30 1D 56 "
+         "00 40 65 6E 64 00"},
     };
     for (const SendCase& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -108,6 +125,22 @@ TEST_F(ConfigCommand, BadNamesAndValuesExitWithTwoAndTheAcceptedValues)
         {{"paper-saving", "top-blank", "50%"}, "Off, On"},
         {{"qr", "x", "--ecc", "20"}, "7, 15, 25, 30"},
         {{"qr", std::string(8000, 'A')}, "2953"},
+        {{"blackmark", "length", "49"}, "50 and 500"},
+        {{"blackmark", "length", "501"}, "50 and 500"},
+        {{"blackmark", "width", "2"}, "3 and 30"},
+        {{"blackmark", "cut-offset", "1001"}, "0 and 1000"},
+        {{"blackmark", "print-offset", "12a"}, "no whole number"},
+        {{"blackmark", "sideways"}, "test-ticket"},
+        {{"wifi-cmd", " ab "}, "Input cmd is too short!"},
+        {{"wifi", "--type", "WPA3"}, "WPA2_AES_PSK"},
+        {{"wifi", "--ssid", std::string(2000, 'S')}, "1017 bytes"},
+        {{"bt"}, "--pin-stdin"},
+        {{"bt", "--name", "Till\n3"}, "control characters"},
+        {{"queue", "set", "--date", "2100-01-01"}, "2000 to 2099"},
+        {{"queue", "set", "--date", "5.3.2024"}, "YYYY-MM-DD"},
+        {{"queue", "set", "--topic", std::string(2000, 'T')}, "945 bytes"},
+        {{"queue", "set", "--start", "0"}, "1 and 65536"},
+        {{"queue", "set", "--logo", "/nonexistent.bmp"}, "Load Bitmap Fail!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -116,6 +149,29 @@ TEST_F(ConfigCommand, BadNamesAndValuesExitWithTwoAndTheAcceptedValues)
         EXPECT_NE(outcome.err.find(c.accepted), std::string::npos) << outcome.err;
         EXPECT_FALSE(std::filesystem::exists(out)); // nothing sent
     }
+}
+
+TEST_F(ConfigCommand, SecretsComeFromStandardInputAndStayOutOfPrinterIni)
+{
+    // No keyring answers here: the password is sent and kept nowhere.
+    test::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    test::WriteFile(dir / "Printer.ini", test::ReadFile(dir / "Printer.ini") + "[NET]\r\nKEY=old secret\r\n");
+    ASSERT_EQ(Run({"wifi", "--ssid", "AB", "--type", "WPA2_AES_PSK"}, "pass word\n").status, 0);
+    EXPECT_EQ(Written(), Hex("1F 1B 1F B3 06 41 42 00") + "pass word" + '\0');
+    ASSERT_EQ(Run({"wifi", "--ip", "10.0.0.5", "--type", "0"}, "").status, 0);
+    EXPECT_EQ(Written(), Hex("1F 1B 1F B4 0A 00 00 05 FF FF FF 00 C0 A8 7B 01 00 41 42 00 00"));
+    const std::string ini = test::ReadFile(dir / "Printer.ini");
+    EXPECT_EQ(ini.find("secret"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("pass word"), std::string::npos) << ini;
+    EXPECT_EQ(ReadSettingText("NET", "SSID", ""), "AB");
+    EXPECT_EQ(ReadSettingText("NET", "IPADDR", ""), "10.0.0.5");
+
+    ASSERT_EQ(Run({"bt", "--pin-stdin"}, "804152\r\n").status, 0);
+    EXPECT_EQ(Written(), Hex("1F 1B 1F 62 74 73 0D 0A 0D 0A") + "AT+PIN804152" + Hex("0D 0A 0D 0A 00 00"));
+    const auto letters = Run({"bt", "--name", "Till", "--pin-stdin"}, "12a4\n");
+    EXPECT_EQ(letters.status, 2);
+    EXPECT_NE(letters.err.find("The PIN may hold digits only."), std::string::npos) << letters.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(ConfigCommand, ListsAndKeepsWhatTheDialogsKeep)
@@ -140,6 +196,14 @@ TEST_F(ConfigCommand, ListsAndKeepsWhatTheDialogsKeep)
     EXPECT_EQ(ReadSettingText("NET", "IPADDR", ""), "10.1.2.3");
     ASSERT_EQ(Run({"set", "ip", "10.9.9.9"}).status, 0);
     EXPECT_EQ(ReadSettingText("NET", "IPADDR", ""), "10.1.2.3");
+
+    // A black-mark distance is kept before it is sent; a bad one is neither.
+    ASSERT_EQ(Run({"blackmark", "length", "400"}).status, 0);
+    EXPECT_EQ(ReadSettingInt("SET", "BLMMAX", 0), 400);
+    EXPECT_EQ(Run({"blackmark", "length", "501"}).status, 2);
+    EXPECT_EQ(ReadSettingInt("SET", "BLMMAX", 0), 400);
+    ASSERT_EQ(Run({"blackmark", "test-start"}).status, 0);
+    EXPECT_EQ(Written().size(), 2 + 42 + 40u);
 }
 
 } // namespace

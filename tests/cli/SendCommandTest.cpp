@@ -160,12 +160,17 @@ TEST_F(SendCommand, HelpFitsAHundredColumns)
             inCommands = true;
         else if (line.empty())
             inCommands = false;
-        else if (inCommands)
-            commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+        else if (inCommands) // the name is padded to 24 columns and may have two words ("queue set")
+            commands.push_back(line.substr(2, line.find_last_not_of(' ', 25) - 1));
     }
     ASSERT_GE(commands.size(), 8u);
     for (const std::string& command : commands) {
-        const Outcome help = test::RunQuorlinctl(dir.path(), {command, "--help"});
+        std::vector<std::string> args;
+        std::istringstream words(command); // a two-word name is two arguments, as a user types it
+        for (std::string word; words >> word;)
+            args.push_back(word);
+        args.push_back("--help");
+        const Outcome help = test::RunQuorlinctl(dir.path(), args);
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_NE(help.out.find("usage: quorlinctl " + command), std::string::npos) << command;
         std::istringstream helpLines(help.out);
