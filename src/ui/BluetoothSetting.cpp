@@ -4,6 +4,7 @@
 #include "console/ConsoleState.h"
 #include "ui/CommandSend.h"
 #include "ui/CommonLook.h"
+#include "ui/DialogParts.h"
 #include "ui/UiText.h"
 
 #include <QCheckBox>
@@ -17,17 +18,9 @@
 #include <QVBoxLayout>
 
 namespace cmd = quorlin::commands;
+using quorlin::ui::KeyedButton;
+using quorlin::ui::Named;
 using quorlin::ui::TranslateQ;
-
-namespace {
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
 
 BluetoothSetting::BluetoothSetting(QWidget* parent) : QDialog(parent)
 {

@@ -4,6 +4,7 @@
 #include "console/ConsoleState.h"
 #include "ui/CommandSend.h"
 #include "ui/CommonLook.h"
+#include "ui/DialogParts.h"
 #include "ui/InfoBox.h"
 #include "ui/UiText.h"
 
@@ -20,22 +21,11 @@
 #include <QVBoxLayout>
 
 namespace cmd = quorlin::commands;
+using quorlin::ui::KeyedButton;
+using quorlin::ui::Named;
 using quorlin::ui::TranslateQ;
 
 namespace {
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* key)
-{
-    auto* button = Named(new QPushButton(TranslateQ(key), parent), name);
-    button->setAutoDefault(false);
-    return button;
-}
 
 // Shows `text` in `list` when an entry has it (the plug-in's keys as read back).
 void ShowEntry(QComboBox* list, const std::string& text)
@@ -80,10 +70,10 @@ void CBarCodeDialog::buildControls()
     m_text = Named(new QPlainTextEdit(QString::fromUtf8(cmd::kQrTextOpening.data(), cmd::kQrTextOpening.size()), this),
                    "text");
     m_cut = Named(new QCheckBox(TranslateQ("Cut"), this), "cut");
-    QPushButton* send = Button(this, "send", "Send Data");
-    QPushButton* clear = Button(this, "clear", "Clear");
-    QPushButton* generate = Button(this, "generate", "Generate");
-    QPushButton* back = Button(this, "back", "Back");
+    QPushButton* send = KeyedButton(this, "send", "Send Data");
+    QPushButton* clear = KeyedButton(this, "clear", "Clear");
+    QPushButton* generate = KeyedButton(this, "generate", "Generate");
+    QPushButton* back = KeyedButton(this, "back", "Back");
 
     auto* previewBox = new QGroupBox(this);
     m_preview = Named(new QLabel(previewBox), "preview");

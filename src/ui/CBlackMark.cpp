@@ -4,6 +4,7 @@
 #include "console/ConsoleState.h"
 #include "ui/CommandSend.h"
 #include "ui/CommonLook.h"
+#include "ui/DialogParts.h"
 #include "ui/NumberBox.h"
 #include "ui/UiText.h"
 
@@ -17,6 +18,8 @@
 #include <QVBoxLayout>
 
 namespace cmd = quorlin::commands;
+using quorlin::ui::KeyedButton;
+using quorlin::ui::Named;
 using quorlin::ui::TranslateQ;
 
 namespace {
@@ -25,18 +28,9 @@ constexpr cmd::SendReport kOpenReport{"Open Black Mark successful!", "Open Black
 constexpr cmd::SendReport kCloseReport{"Close Black Mark successful!", "Close Black Mark failed!"};
 constexpr cmd::SendReport kSetReport{"Set successful!", "Set failed!"};
 
-QPushButton* Button(QWidget* parent, const char* name, const char* key)
-{
-    auto* button = new QPushButton(TranslateQ(key), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
 QLineEdit* Box(QWidget* parent, const char* name)
 {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
+    auto* box = Named(new QLineEdit(parent), name);
     box->setMaximumWidth(80);
     return box;
 }
@@ -60,12 +54,12 @@ void CBlackMark::buildControls()
     m_maxLength = Box(this, "maxLength");
     m_printToCut = Box(this, "printToCut");
     m_maxWidth = Box(this, "maxWidth");
-    QPushButton* setLength = Button(this, "setMaxLength", "Please enter the notes long(from mark to mark)");
-    QPushButton* setWidth = Button(this, "setMaxWidth", "Set The Black Mark Maximum Width");
-    QPushButton* setCut = Button(this, "setCutPosition", "Cut tear position to the black mark position");
+    QPushButton* setLength = KeyedButton(this, "setMaxLength", "Please enter the notes long(from mark to mark)");
+    QPushButton* setWidth = KeyedButton(this, "setMaxWidth", "Set The Black Mark Maximum Width");
+    QPushButton* setCut = KeyedButton(this, "setCutPosition", "Cut tear position to the black mark position");
     QPushButton* setStart =
-        Button(this, "setPrintStart",
-               impact ? "Print position to the black mark position" : "Print position to cut tear position");
+        KeyedButton(this, "setPrintStart",
+                    impact ? "Print position to the black mark position" : "Print position to cut tear position");
     auto* grid = new QGridLayout;
     int row = 0;
     for (auto [button, box] : {std::pair{setLength, m_maxLength}, std::pair{setWidth, m_maxWidth},
@@ -85,11 +79,11 @@ void CBlackMark::buildControls()
     grid->addWidget(m_feedDirection, row, 0);
     grid->addWidget(m_backDirection, row++, 1, 1, 2);
 
-    QPushButton* ticket = Button(this, "printTicket", "Print a ticket Test");
-    QPushButton* toStart = Button(this, "feedToPrintStart", "Feed to next start print position");
-    QPushButton* toCut = Button(this, "feedToCut", "Feed to next cutting position");
-    QPushButton* open = Button(this, "openBlackMark", "Open Black Mark");
-    QPushButton* close = Button(this, "closeBlackMark", "Close Black Mark");
+    QPushButton* ticket = KeyedButton(this, "printTicket", "Print a ticket Test");
+    QPushButton* toStart = KeyedButton(this, "feedToPrintStart", "Feed to next start print position");
+    QPushButton* toCut = KeyedButton(this, "feedToCut", "Feed to next cutting position");
+    QPushButton* open = KeyedButton(this, "openBlackMark", "Open Black Mark");
+    QPushButton* close = KeyedButton(this, "closeBlackMark", "Close Black Mark");
     auto* tests = new QHBoxLayout;
     for (QPushButton* b : {ticket, toStart, toCut})
         tests->addWidget(b);

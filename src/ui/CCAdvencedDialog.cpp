@@ -15,6 +15,7 @@
 #include "ui/CP80DIPSetting.h"
 #include "ui/CommandSend.h"
 #include "ui/CommonLook.h"
+#include "ui/DialogParts.h"
 #include "ui/DlgSettingSavePaper.h"
 #include "ui/InfoBox.h"
 #include "ui/JobBar.h"
@@ -100,10 +101,7 @@ QComboBox* CCAdvencedDialog::addList(const char* name, const QStringList& items,
 
 QPushButton* CCAdvencedDialog::addButton(const char* name, const char* key)
 {
-    auto* button = new QPushButton(TranslateQ(key), this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
+    return quorlin::ui::KeyedButton(this, name, key);
 }
 
 QLabel* CCAdvencedDialog::addLabel(const char* key)

@@ -7,6 +7,7 @@
 #include "link/TcpConnection.h"
 #include "ui/CommandSend.h"
 #include "ui/CommonLook.h"
+#include "ui/DialogParts.h"
 #include "ui/IpAddressEdit.h"
 #include "ui/UiText.h"
 
@@ -22,23 +23,11 @@
 
 namespace cmd = quorlin::commands;
 using quorlin::ui::IpAddressEdit;
+using quorlin::ui::KeyedButton;
+using quorlin::ui::Named;
 using quorlin::ui::TranslateQ;
 
 namespace {
-
-QPushButton* Button(QWidget* parent, const char* name, const char* key)
-{
-    auto* button = new QPushButton(TranslateQ(key), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 void KeepWifi(const cmd::WifiSettings& wifi, cmd::SecretStore& secrets)
 {
@@ -77,10 +66,10 @@ void CNetSetting::buildControls()
         netGrid->addWidget(new QLabel(TranslateQ(key), net), row, 0);
         netGrid->addWidget(edit, row++, 1);
     }
-    QPushButton* setIp = Button(net, "setIp", "SetIPAddr");
-    QPushButton* setMask = Button(net, "setMask", "SetNetMask");
-    QPushButton* setGateway = Button(net, "setGateway", "SetGateWay");
-    QPushButton* setAddresses = Button(net, "setAddresses", "Set above contents");
+    QPushButton* setIp = KeyedButton(net, "setIp", "SetIPAddr");
+    QPushButton* setMask = KeyedButton(net, "setMask", "SetNetMask");
+    QPushButton* setGateway = KeyedButton(net, "setGateway", "SetGateWay");
+    QPushButton* setAddresses = KeyedButton(net, "setAddresses", "Set above contents");
     netGrid->addWidget(setIp, 0, 2);
     netGrid->addWidget(setMask, 1, 2);
     netGrid->addWidget(setGateway, 2, 2);
@@ -102,8 +91,8 @@ void CNetSetting::buildControls()
         m_command->addItem(QString::fromLatin1(preset.data(), static_cast<qsizetype>(preset.size())));
     m_command->setCurrentIndex(-1);
     m_command->setMinimumContentsLength(32);
-    QPushButton* setWifi = Button(wifiBox, "setWifi", "Set above contents");
-    QPushButton* sendCommand = Button(wifiBox, "sendCommand", "CMD Set");
+    QPushButton* setWifi = KeyedButton(wifiBox, "setWifi", "Set above contents");
+    QPushButton* sendCommand = KeyedButton(wifiBox, "sendCommand", "CMD Set");
     wifiGrid->addWidget(new QLabel(QStringLiteral("SSID:"), wifiBox), 0, 0);
     wifiGrid->addWidget(m_ssid, 0, 1, 1, 2);
     wifiGrid->addWidget(new QLabel(TranslateQ("WIFI Key"), wifiBox), 1, 0);
@@ -116,9 +105,9 @@ void CNetSetting::buildControls()
     wifiGrid->addWidget(m_command, 4, 1);
     wifiGrid->addWidget(sendCommand, 4, 2);
 
-    QPushButton* setAll = Button(this, "setAll", "Set All");
+    QPushButton* setAll = KeyedButton(this, "setAll", "Set All");
     setAll->setDefault(true);
-    QPushButton* back = Button(this, "back", "Return");
+    QPushButton* back = KeyedButton(this, "back", "Return");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(setAll);

@@ -4,6 +4,7 @@
 #include "console/ConsoleState.h"
 #include "ui/CommandSend.h"
 #include "ui/CommonLook.h"
+#include "ui/DialogParts.h"
 #include "ui/NumberBox.h"
 #include "ui/UiText.h"
 
@@ -21,15 +22,11 @@
 #include <QVBoxLayout>
 
 namespace cmd = quorlin::commands;
+using quorlin::ui::KeyedButton;
+using quorlin::ui::Named;
 using quorlin::ui::TranslateQ;
 
 namespace {
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QComboBox* List(QWidget* parent, const char* name, const QStringList& items, int opening)
 {
@@ -53,13 +50,6 @@ QStringList Alignments()
     for (std::string_view a : cmd::kAlignments)
         texts << TranslateQ(a);
     return texts;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* key)
-{
-    auto* button = Named(new QPushButton(TranslateQ(key), parent), name);
-    button->setAutoDefault(false);
-    return button;
 }
 
 // A label and its control on one row of a grid.
@@ -103,8 +93,8 @@ void LineUpDialog::buildControls()
     m_logoPath->setReadOnly(true);
     m_logoPath->setMinimumWidth(240);
     AddRow(logoGrid, 0, "File Path:", m_logoPath);
-    QPushButton* select = Button(logo, "selectFile", "Select File");
-    QPushButton* clear = Button(logo, "clearLogo", "Clear");
+    QPushButton* select = KeyedButton(logo, "selectFile", "Select File");
+    QPushButton* clear = KeyedButton(logo, "clearLogo", "Clear");
     logoGrid->addWidget(select, 0, 2);
     logoGrid->addWidget(clear, 0, 3);
 
@@ -118,9 +108,9 @@ void LineUpDialog::buildControls()
     AddRow(topicGrid, 1, "Font:", m_topicSize);
     AddRow(topicGrid, 2, "Align:", m_topicAlign);
 
-    QPushButton* set = Button(this, "set", "SET");
+    QPushButton* set = KeyedButton(this, "set", "SET");
     set->setDefault(true);
-    QPushButton* off = Button(this, "queueOff", "Queuing is turned off");
+    QPushButton* off = KeyedButton(this, "queueOff", "Queuing is turned off");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(set);

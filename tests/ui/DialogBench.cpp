@@ -138,11 +138,15 @@ QStringList ClippedTexts(QWidget& dialog)
     return clipped;
 }
 
-void SaveScreenshot(QWidget& dialog, const QString& name)
+QStringList ShowForLooking(QWidget& dialog, const QString& suffix)
 {
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return {QStringLiteral("(the dialog never showed)")};
     const char* folder = std::getenv("QUORLIN_SCREENSHOT_DIR");
     if (folder && *folder)
-        dialog.grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+        dialog.grab().save(QString::fromLocal8Bit(folder) + "/" + dialog.objectName() + "-" + suffix + ".png");
+    return ClippedTexts(dialog);
 }
 
 void OnNextModal(std::function<void(QWidget&)> body)

@@ -81,8 +81,9 @@ template <typename T> T* Child(QWidget& dialog, const char* name)
 // Names the labels and buttons of `dialog` whose text does not fit the room they were given.
 QStringList ClippedTexts(QWidget& dialog);
 
-// Saves `dialog` as a PNG in $QUORLIN_SCREENSHOT_DIR when that is set (to look at by eye).
-void SaveScreenshot(QWidget& dialog, const QString& name);
+// Shows `dialog`, saves it as "<object name>-<suffix>.png" in $QUORLIN_SCREENSHOT_DIR when that is
+// set (to look at by eye), and names its texts that do not fit (ClippedTexts).
+QStringList ShowForLooking(QWidget& dialog, const QString& suffix);
 
 // Runs `body` on the modal dialog that the click opens, then closes that dialog.
 void OnNextModal(std::function<void(QWidget&)> body);

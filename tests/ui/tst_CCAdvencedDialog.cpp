@@ -554,10 +554,7 @@ private slots:
         CDIPsetDialog p76e;
         CP80DIPSetting p80;
         for (QDialog* dialog : std::initializer_list<QDialog*>{&advanced, &p76e, &p80}) {
-            dialog->show();
-            QVERIFY(QTest::qWaitForWindowExposed(dialog));
-            QCOMPARE(quorlin::test::ClippedTexts(*dialog), QStringList());
-            quorlin::test::SaveScreenshot(*dialog, dialog->objectName() + "-" + suffix);
+            QCOMPARE(quorlin::test::ShowForLooking(*dialog, suffix), QStringList());
         }
         if (!language.isEmpty())
             QCOMPARE(advanced.windowTitle(), QString::fromUtf8("高级"));

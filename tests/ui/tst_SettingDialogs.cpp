@@ -76,6 +76,7 @@ private slots:
 
     void init()
     {
+        quorlin::Translate_SetLang(quorlin::kTranslateAppKey, "");
         quorlin::Console().inputCodePage = 936;
         quorlin::Console().printerClass = 2; // POS-80
     }
@@ -527,12 +528,8 @@ private slots:
         BluetoothSetting bluetooth;
         CNetSetting net;
         for (QDialog* dialog : std::initializer_list<QDialog*>{&blackMark, &queue, &qr, &bluetooth, &net}) {
-            dialog->show();
-            QVERIFY(QTest::qWaitForWindowExposed(dialog));
-            QCOMPARE(quorlin::test::ClippedTexts(*dialog), QStringList());
-            quorlin::test::SaveScreenshot(*dialog, dialog->objectName() + "-" + suffix);
+            QCOMPARE(quorlin::test::ShowForLooking(*dialog, suffix), QStringList());
         }
-        quorlin::Translate_SetLang(quorlin::kTranslateAppKey, "");
     }
 };
 
