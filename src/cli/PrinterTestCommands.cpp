@@ -1,8 +1,8 @@
 // The main window's one-press test commands: cash drawer, cut, self-test page, factory reset and
 // the traditional-character sample.
 #include "cli/Command.h"
+#include "cli/ConfigCommand.h"
 #include "cli/LinkOptions.h"
-#include "console/MainSettings.h"
 #include "console/Paths.h"
 #include "console/QuickCommands.h"
 #include "link/PrinterJobs.h"
@@ -43,12 +43,7 @@ int RunFactoryReset(const Arguments& args)
 int RunTraditional(const Arguments& args)
 {
     ExpectNoArguments(args, "traditional");
-    int chosen = LoadMainSettings().printerSelect;
-    if (const auto value = args.Value("--class")) {
-        chosen = *value == "58" ? 0 : *value == "76" ? 1 : *value == "80" ? 2 : -1;
-        if (chosen < 0)
-            throw UsageError("--class takes 58, 76 or 80");
-    }
+    const int chosen = PrinterClassOption(args);
     const auto file = TraditionalSampleFile(paths::DataDir(), chosen);
     if (file.empty())
         throw UsageError("Printer.ini: Printer Select " + std::to_string(chosen) + " is no printer class; use --class");

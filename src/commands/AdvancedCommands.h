@@ -142,6 +142,7 @@ inline constexpr std::array<FixedChoice, 2> kUsbPortModes{{
 // the data and the caption printed under the bars.
 struct BarcodeTest {
     std::string_view type;
+    std::string_view name; // the command-line word (no parentheses to quote)
     std::uint8_t system;
     std::uint8_t moduleWidth;
     std::string_view data;
@@ -149,15 +150,15 @@ struct BarcodeTest {
 };
 // clang-format off
 inline constexpr std::array<BarcodeTest, 9> kBarcodeTests{{
-    {"UPC_A",      0x41, 3, "01234567890",  "UPC_A 012345678905"},
-    {"UPC_E",      0x42, 3, "01234567890",  "UPC_E 01234505"},
-    {"EAN(JAN)13", 0x43, 3, "012345678901", "EAN(JAN)13 012345678901"},
-    {"EAN(JAN)8",  0x44, 3, "0123456",      "EAN(JAN)8 0123456"},
-    {"CODE39",     0x45, 3, "0123456",      "CODE39 0123456"},
-    {"ITF",        0x46, 3, "0123456789",   "ITF 0123456789"},
-    {"CODABAR",    0x47, 2, "B1234567890B", "CODABAR 0123456789"},
-    {"CODE93",     0x48, 3, "0123456789",   "CODE93 0123456789"},
-    {"CODE128",    0x49, 3, "{B01234567",   "CODE128 01234567"}, // "{B": code set B
+    {"UPC_A",      "UPC_A",   0x41, 3, "01234567890",  "UPC_A 012345678905"},
+    {"UPC_E",      "UPC_E",   0x42, 3, "01234567890",  "UPC_E 01234505"},
+    {"EAN(JAN)13", "EAN13",   0x43, 3, "012345678901", "EAN(JAN)13 012345678901"},
+    {"EAN(JAN)8",  "EAN8",    0x44, 3, "0123456",      "EAN(JAN)8 0123456"},
+    {"CODE39",     "CODE39",  0x45, 3, "0123456",      "CODE39 0123456"},
+    {"ITF",        "ITF",     0x46, 3, "0123456789",   "ITF 0123456789"},
+    {"CODABAR",    "CODABAR", 0x47, 2, "B1234567890B", "CODABAR 0123456789"},
+    {"CODE93",     "CODE93",  0x48, 3, "0123456789",   "CODE93 0123456789"},
+    {"CODE128",    "CODE128", 0x49, 3, "{B01234567",   "CODE128 01234567"}, // "{B": code set B
 }};
 // clang-format on
 

@@ -7,7 +7,10 @@
 #include "console/QuickCommands.h"
 #include "console/Settings.h"
 #include "link/PrinterJobs.h"
+#include "ui/CBlackMark.h"
+#include "ui/CCAdvencedDialog.h"
 #include "ui/CDriverTest.h"
+#include "ui/CNetSetting.h"
 #include "ui/CommonLook.h"
 #include "ui/ComposerPanel.h"
 #include "ui/IpAddressEdit.h"
@@ -111,8 +114,7 @@ void CTrellanDlg::buildControls()
         applyLanguage();
     });
     connect(m_quick, &QuickCommandsPanel::driverPrintClicked, this, &CTrellanDlg::onDriverPrint);
-    // Its dialog is not part of the tool yet.
-    m_quick->button("advanced")->setEnabled(false);
+    connect(m_quick, &QuickCommandsPanel::advancedClicked, this, &CTrellanDlg::onAdvanced);
     connect(m_runner, &quorlin::ui::LinkRunner::jobStarted, this, &CTrellanDlg::onJobStarted);
     connect(m_runner, &quorlin::ui::LinkRunner::jobFinished, this, &CTrellanDlg::onJobFinished);
 }
@@ -170,8 +172,14 @@ void CTrellanDlg::buildMenus()
 
     QMenu* settings = menu("Settings");
     action(settings, "Com Settings", QKeySequence(), &CTrellanDlg::onComSettings);
-    action(settings, "BlackMark", QKeySequence(), nullptr);
-    action(settings, "Net Settings", QKeySequence(), nullptr);
+    action(settings, "BlackMark", QKeySequence(), [this] {
+        prepareSettingDialog();
+        CBlackMark(quorlin::commands::BlackMarkMode::Mode80, this).exec();
+    });
+    action(settings, "Net Settings", QKeySequence(), [this] {
+        prepareSettingDialog();
+        CNetSetting(this).exec();
+    });
     action(settings, "Logo Down", QKeySequence(Qt::CTRL | Qt::Key_L), nullptr);
 
     m_languageMenu = menu("Language");
@@ -334,6 +342,20 @@ void CTrellanDlg::onDriverPrint()
 {
     m_runner->post([] { quorlin::ClosePorts(); });
     CDriverTest dialog(m_language, this);
+    dialog.exec();
+}
+
+void CTrellanDlg::prepareSettingDialog()
+{
+    // The setting dialogs send through this window's runner with the link as the window shows it.
+    takePortValues();
+    postConfiguration();
+}
+
+void CTrellanDlg::onAdvanced()
+{
+    prepareSettingDialog();
+    CCAdvencedDialog dialog(m_ports->portKind(), m_language, this);
     dialog.exec();
 }
 

@@ -73,11 +73,16 @@ private:
     void updateDate();
     void showAbout();
     void onDriverPrint();
+    // Before a printer-setting dialog opens: the link as the window shows it.
+    void prepareSettingDialog();
+    void onAdvanced();
 
     // Values and the link (CTrellanDlgLink.cpp)
     // Takes the port row and the network fields into the link configuration the next job uses;
     // false (after the message) when a composer value cannot be taken.
     bool takeValues();
+    // The port row, the network fields and the printer class alone (for the setting dialogs).
+    void takePortValues();
     void connectLink();
     void registerUsb();
     void disconnectLink();

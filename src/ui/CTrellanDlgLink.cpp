@@ -29,9 +29,14 @@ constexpr const char* kKindTexts[] = {"LPT:", "COM:", "USB:", "NET:"};
 
 bool CTrellanDlg::takeValues()
 {
-    const auto composer = m_composer->takeValues();
-    if (!composer)
+    if (!m_composer->takeValues())
         return false;
+    takePortValues();
+    return true;
+}
+
+void CTrellanDlg::takePortValues()
+{
     const int kind = m_ports->portKind();
     m_port.kind = kind >= 0 ? std::optional(static_cast<quorlin::PortKind>(kind)) : std::nullopt;
     m_port.parallelName = m_ports->lptName().toStdString();
@@ -41,7 +46,6 @@ bool CTrellanDlg::takeValues()
         flow == static_cast<int>(quorlin::FlowEntry::Rts) || flow == static_cast<int>(quorlin::FlowEntry::RtsXonXoff);
     m_port.printerAddress = quorlin::ParseIpv4(m_network->printerIp().toStdString()).value_or(0);
     quorlin::Console().printerClass = m_ports->printerClass();
-    return true;
 }
 
 void CTrellanDlg::connectLink()

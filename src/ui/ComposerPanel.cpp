@@ -6,6 +6,7 @@
 #include "console/Settings.h"
 #include "ui/CDropEdit.h"
 #include "ui/InfoBox.h"
+#include "ui/NumberBox.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -110,29 +111,18 @@ QLayout* ComposerPanel::buildAutomaticRow()
 
 std::optional<ComposerPanel::Values> ComposerPanel::takeValues()
 {
-    // A number that is not whole gets the whole-number message, one out of range the range message.
-    const auto integer = [this](QLineEdit* edit, std::optional<std::pair<int, int>> range, int& out) {
-        bool whole = false;
-        const int value = edit->text().trimmed().toInt(&whole);
-        if (whole && (!range || (value >= range->first && value <= range->second))) {
-            out = value;
-            return true;
-        }
-        InfoBox(this,
-                whole ? TranslateQ("Please enter an integer between %1 and %2.").arg(range->first).arg(range->second)
-                      : TranslateQ("Please enter an integer."));
-        edit->setFocus();
-        edit->selectAll();
-        return false;
-    };
     Values v;
     v.text = text();
     v.hex = m_hex->isChecked();
     v.numbering = m_numbering->isChecked();
     v.autoSend = m_autoSend->isChecked();
     v.cutPaper = m_cutPaper->isChecked();
-    if (!integer(m_count, std::nullopt, v.count) || !integer(m_period, std::pair{1, 65535}, v.period))
+    const auto count = quorlin::ui::TakeWholeNumber(this, m_count);
+    const auto period = count ? quorlin::ui::TakeWholeNumber(this, m_period, std::pair{1, 65535}) : std::nullopt;
+    if (!period)
         return std::nullopt;
+    v.count = *count;
+    v.period = *period;
     return v;
 }
 

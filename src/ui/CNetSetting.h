@@ -1,0 +1,53 @@
+#pragma once
+
+#include "commands/NetworkCommands.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace quorlin::commands {
+class SecretStore;
+}
+namespace quorlin::ui {
+class IpAddressEdit;
+}
+
+// The addresses and the WiFi network a network printer keeps: its IP address, mask and gateway,
+// the WiFi network name, password and encryption, and free-form commands for its WiFi module.
+// Each setting travels as one block over the selected link. The addresses, the network name and
+// the encryption are kept in Printer.ini (NET) after they are sent; the WiFi password only in the
+// desktop keyring, and it is shown masked unless "Show" is ticked.
+class CNetSetting : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CNetSetting(QWidget* parent = nullptr);
+    // With the secret store the password is kept in (tests give their own keyring's).
+    CNetSetting(std::shared_ptr<quorlin::commands::SecretStore> secrets, QWidget* parent = nullptr);
+
+private:
+    void buildControls();
+    void load();
+    std::uint32_t address(quorlin::ui::IpAddressEdit* edit) const;
+    quorlin::commands::WifiSettings wifi() const;
+    void onSetAddresses();
+    void onSetWifi();
+    void onSetAll();
+    void onCommandEdited(const QString& text);
+
+    std::shared_ptr<quorlin::commands::SecretStore> m_secrets;
+    quorlin::ui::IpAddressEdit* m_ip = nullptr;
+    quorlin::ui::IpAddressEdit* m_mask = nullptr;
+    quorlin::ui::IpAddressEdit* m_gateway = nullptr;
+    QLineEdit* m_ssid = nullptr;
+    QLineEdit* m_password = nullptr;
+    QCheckBox* m_showPassword = nullptr;
+    QComboBox* m_encryption = nullptr;
+    QComboBox* m_command = nullptr;
+};
