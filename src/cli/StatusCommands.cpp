@@ -39,7 +39,7 @@ int RunStatus(const Arguments& args)
         throw UsageError("status takes no arguments");
     const EffectiveLink link = ResolveLink(args);
     if (!link.config.outputFile.empty())
-        throw UsageError("status needs a printer that answers; --output cannot");
+        throw UsageError("status needs a printer that answers; --output and --preview cannot");
     LinkResult result;
     const auto status = AskQuietly(link, result);
     const bool json = args.Has("--json");
@@ -88,6 +88,9 @@ const CommandGroup kStatus{{
 
 int CheckPrinterReady(const EffectiveLink& link)
 {
+    // A preview shows what would be sent to a ready printer; no printer is asked.
+    if (!link.preview.empty())
+        return kExitOk;
     LinkResult result;
     const auto status = AskQuietly(link, result);
     if (!status) {
