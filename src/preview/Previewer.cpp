@@ -74,7 +74,8 @@ void Previewer::State::SettleCut()
 void Previewer::State::List(CommandLine line)
 {
     auto& list = result.commands;
-    if (!list.empty()) {
+    // Once a command has been left out, none after it is listed: the list is the job's beginning.
+    if (!list.empty() && result.unlistedCommands == 0) {
         CommandLine& last = list.back();
         if (last.Continues(line)) {
             last.Append(line);
@@ -85,7 +86,7 @@ void Previewer::State::List(CommandLine line)
             return;
         }
     }
-    if (list.size() < limits.listed)
+    if (list.size() < limits.listed && result.unlistedCommands == 0)
         list.push_back(std::move(line));
     else
         result.unlistedCommands += line.count;
