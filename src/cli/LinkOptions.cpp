@@ -144,7 +144,7 @@ public:
     static constexpr std::int64_t kShownFrom = 1000000;
     static constexpr auto kRedraw = std::chrono::milliseconds(200);
 
-    explicit ProgressLine(bool terminal) : m_terminal(terminal) {}
+    explicit ProgressLine(bool terminal) : m_terminal(terminal), m_started(std::chrono::steady_clock::now()) {}
 
     JobCallbacks Callbacks()
     {
@@ -168,14 +168,12 @@ private:
         if (total <= kShownFrom)
             return;
         const auto now = std::chrono::steady_clock::now();
-        if (!m_started)
-            m_started = now;
         if (m_shown && done < total && now - m_drawn < kRedraw)
             return;
         m_drawn = now;
         m_shown = true;
-        const double seconds = std::chrono::duration<double>(now - *m_started).count();
-        const double rate = seconds > 0.05 ? static_cast<double>(done) / seconds : 0;
+        const double seconds = std::chrono::duration<double>(now - m_started).count();
+        const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
         std::string left = "-:--";
         if (rate > 0) {
             const auto s = static_cast<long long>(static_cast<double>(total - done) / rate + 0.5);
@@ -190,7 +188,7 @@ private:
 
     bool m_terminal;
     bool m_shown = false;
-    std::optional<std::chrono::steady_clock::time_point> m_started;
+    std::chrono::steady_clock::time_point m_started; // the job's start: the rate includes connecting
     std::chrono::steady_clock::time_point m_drawn;
 };
 
