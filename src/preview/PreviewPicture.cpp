@@ -66,22 +66,20 @@ std::pair<Mark, const char*> EndingMark(const std::string& ending)
 
 vprinter::Bitmap StackSlips(const JobPreview& preview)
 {
-    // Rows of each kept slip within the picture's limit.
+    // Rows of each kept slip within the picture's limit, which the bands count towards.
     std::vector<std::pair<const Slip*, int>> shown;
     int rows = 0;
-    int paper = 0;
     bool cropped = preview.stopped != StopReason::None;
     for (const Slip& slip : preview.slips) {
         if (!slip.kept)
             continue;
-        if (paper >= preview.pictureDots && slip.image.height > 0) {
+        if (rows >= preview.pictureDots) {
             cropped = true;
             break;
         }
-        const int take = std::clamp(preview.pictureDots - paper, 0, slip.image.height);
+        const int take = std::min(preview.pictureDots - rows, slip.image.height);
         cropped = cropped || take < slip.image.height;
         shown.emplace_back(&slip, take);
-        paper += take;
         rows += take + kCutBandDots;
     }
     if (shown.empty())

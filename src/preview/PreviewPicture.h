@@ -8,10 +8,8 @@
 // The picture of a previewed job: its slips one below the other, each followed by a band with
 // the cut mark (a dashed line across the paper for a full cut, one with a gap in the middle for a
 // partial cut) and the kind of ending in words. As wide as the paper; never taller than the
-// preview's picture limit and one band.
+// preview's picture limit and two bands (the last slip's and the one where the picture stops).
 namespace quorlin::preview {
-
-inline constexpr int kCutBandDots = 40;
 
 vprinter::Bitmap StackSlips(const JobPreview& preview);
 

@@ -56,7 +56,7 @@ struct Previewer::State {
     vprinter::Interpreter interpreter;
     Limits limits;
     JobPreview result;
-    std::int64_t keptDots = 0; // paper of the slips kept for the picture
+    std::int64_t keptDots = 0; // picture rows of the slips kept, their bands included
     // A cut was read whose paper has not come: a cut with nothing printed before it leaves no
     // receipt, yet the picture shows it.
     std::string pendingCut;
@@ -67,7 +67,10 @@ void Previewer::State::SettleCut()
     if (pendingCut.empty())
         return;
     ++result.cuts;
-    result.slips.push_back({vprinter::Bitmap(), std::move(pendingCut)});
+    const bool kept = keptDots < limits.pictureDots;
+    if (kept)
+        keptDots += kCutBandDots;
+    result.slips.push_back({vprinter::Bitmap(), std::move(pendingCut), kept});
     pendingCut.clear();
 }
 
@@ -115,7 +118,7 @@ void Previewer::State::OnReceipt(const vprinter::Receipt& r)
         result.slips.push_back({vprinter::Bitmap(), r.ending, false});
         return;
     }
-    keptDots += r.image.height;
+    keptDots += r.image.height + kCutBandDots;
     result.slips.push_back({r.image, r.ending});
 }
 

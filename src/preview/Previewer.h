@@ -48,8 +48,11 @@ struct Setup {
     int language = 0; // position in kPrinterLanguages
 };
 
+// The band under each slip in the picture, with its cut mark.
+inline constexpr int kCutBandDots = 40;
+
 struct Limits {
-    int pictureDots = 32000;         // 4 m of paper; most picture viewers show no taller one
+    int pictureDots = 32000;         // picture rows, cut bands included (4 m); viewers show no taller
     std::uint64_t commands = 200000; // commands interpreted
     std::size_t listed = 2000;       // lines kept in the command list
     std::size_t chunk = 4096;        // bytes fed between two looks at the limits

@@ -191,6 +191,14 @@ TEST(Previewer, LimitsStopTheRenderingAndSaySo)
               std::string::npos)
         << Summary(paper);
 
+    // Cut marks take room in the picture as well: a job of nothing but cuts stops too.
+    std::string cuts;
+    for (int i = 0; i < 10000; ++i)
+        cuts += Hex("1d 56 00");
+    const JobPreview onlyCuts = Preview(cuts);
+    EXPECT_EQ(onlyCuts.stopped, StopReason::PaperLimit);
+    EXPECT_LE(StackSlips(onlyCuts).height, Limits{}.pictureDots + 2 * kCutBandDots);
+
     std::string toggles;
     for (int i = 0; i < 500; ++i)
         toggles += Hex(i % 2 ? "1b 45 01" : "1b 45 00");
