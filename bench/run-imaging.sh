@@ -3,17 +3,20 @@
 # file -> FS q, file -> GS v 0), Python with Pillow, and the JavaScript ESC/POS encoders. Prints
 # one table of processor times (median of the repetitions for imaging_bench, ms a run).
 #   bench/run-imaging.sh [REPETITIONS]     (default 10)
-# Builds imaging_bench in build/bench (Release) when missing; installs the JavaScript peers with
-# npm into bench/peers/node_modules (git-ignored) on first use.
+# Then the whole process, as a technician runs it, with hyperfine: quorlinctl image logo to a file
+# against a Pillow script that converts to grey, scales to 576 dots, thresholds and packs GS v 0.
+# Builds imaging_bench and quorlinctl in build/bench (Release) when missing; installs the JavaScript
+# peers with npm into bench/peers/node_modules (git-ignored) on first use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 reps=${1:-10}
 
 bin=${IMAGING_BENCH:-build/bench/bin/imaging_bench} # another build: IMAGING_BENCH=path
-if [ ! -x "$bin" ]; then
+ctl=${QUORLINCTL:-build/bench/bin/quorlinctl}        # likewise QUORLINCTL=path
+if [ ! -x "$bin" ] || [ ! -x "$ctl" ]; then
   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORLIN_BUILD_GUI=OFF -DQUORLIN_BUILD_TESTS=OFF \
     -DQUORLIN_BUILD_BENCH=ON >/dev/null
-  cmake --build build/bench -j"$(nproc)" --target imaging_bench >/dev/null
+  cmake --build build/bench -j"$(nproc)" --target imaging_bench quorlinctl >/dev/null
 fi
 if [ ! -d bench/peers/node_modules ]; then
   (cd bench/peers && npm ci --no-audit --no-fund --silent)
@@ -63,3 +66,24 @@ for r in [cols] + rows:
 print("processor time, ms a run; ours: median of the repetitions. rpe: @point-of-sale/receipt-printer-encoder,")
 print("ntp: node-thermal-printer (PNG only); Pillow and rpe without dithering (plain threshold).")
 PY
+
+# Whole process, both sides in one hyperfine run a picture. quorlinctl writes its block to a file
+# and has settings of its own that point at loopback, so nothing is sent anywhere.
+printf '[Printer Set]\r\nPort Select=3\r\n[Printer Address]\r\nIP=127.0.0.1\r\n' >"$work/Printer.ini"
+export QUORLIN_CONFIG_DIR="$work" QUORLIN_LOG_DIR="$work/logs" QUORLIN_CACHE_DIR="$work/cache"
+echo
+for name in photo_576x2000.png lineart_576x2000.png photo_1200x1600.jpg; do
+  hyperfine -N --warmup 3 --runs "$((reps * 3))" --export-json "$work/$name.json" \
+    "$ctl image logo --output /dev/null $work/pictures/$name" \
+    "/usr/bin/python3 bench/peers/pillow_peer.py --once $work/pictures/$name" >/dev/null
+done
+/usr/bin/python3 - "$work" <<'PY'
+import json, sys
+work = sys.argv[1]
+print(f"{'whole process':24}  {'quorlinctl ms':>13}  {'Pillow ms':>9}  {'ratio':>6}")
+for name in ("photo_576x2000.png", "lineart_576x2000.png", "photo_1200x1600.jpg"):
+    ours, peer = json.load(open(f"{work}/{name}.json"))["results"]
+    print(f"{name:24}  {ours['mean'] * 1000:13.1f}  {peer['mean'] * 1000:9.1f}  {peer['mean'] / ours['mean']:5.1f}x")
+print("hyperfine means of wall time a run; ratio: how many times faster quorlinctl is.")
+PY
+echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg)"

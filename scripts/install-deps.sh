@@ -9,7 +9,7 @@ packages=(
   # core libraries
   libspdlog-dev libfmt-dev nlohmann-json3-dev libsimpleini-dev libudev-dev libnl-3-dev libnl-route-3-dev
   libqrencode-dev libzint-dev libgif-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libopenjp2-7-dev
-  libmng-dev zlib1g-dev libsecret-1-dev libunistring-dev libcups2-dev
+  libmng-dev libdeflate-dev zlib1g-dev libsecret-1-dev libunistring-dev libcups2-dev
   # GUI
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev libxkbcommon-dev libqt6printsupport6
   qt6-l10n-tools fonts-wqy-microhei
@@ -24,7 +24,22 @@ packages=(
   unifont zbar-tools
   # the WiFi password tests: a private session bus with a keyring daemon of its own
   dbus-daemon gnome-keyring
+  # npm packages: an independent ESC/POS parser for the tests, the JavaScript bench peers
+  nodejs
 )
+
+# The npm packages pinned in bench/peers/package-lock.json, installed into its node_modules
+# (git-ignored). Without the registry the tests that use them skip.
+install_npm_packages() {
+  local peers
+  peers="$(cd "$(dirname "$0")/../bench/peers" && pwd)"
+  # Debian's nodejs comes without npm; other builds of nodejs bring their own.
+  command -v npm >/dev/null || $SUDO apt-get install -y -qq --no-install-recommends npm || true
+  if [ ! -d "$peers/node_modules/npos" ]; then
+    (cd "$peers" && npm ci --no-audit --no-fund --silent) ||
+      echo "install-deps: npm packages not installed; the tests that need them skip"
+  fi
+}
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -36,6 +51,7 @@ done
 
 if [ "${#missing[@]}" -eq 0 ]; then
   echo "install-deps: all packages present"
+  install_npm_packages
   exit 0
 fi
 
@@ -43,3 +59,4 @@ echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_npm_packages

@@ -3,6 +3,8 @@
 Pillow (Debian python3-pil): decode alone, and file -> FS q / GS v 0 bytes at 576 dots.
 
 usage: /usr/bin/python3 pillow_peer.py DIR   (DIR as made by imaging_bench --keep-pictures DIR)
+       /usr/bin/python3 pillow_peer.py --once FILE   (one GS v 0 block of FILE to standard output,
+                                                      for whole-process timing)
 """
 import os
 import sys
@@ -59,6 +61,9 @@ def measure(job, *args):
 
 
 def main():
+    if sys.argv[1] == "--once":
+        sys.stdout.buffer.write(gs_v_0(sys.argv[2], Image.Dither.NONE))
+        return
     folder = sys.argv[1]
     for name in PICTURES:
         path = os.path.join(folder, name)

@@ -24,6 +24,7 @@ struct ImageRequest {
     int kc1 = kDefaultKeyCode;
     int kc2 = kDefaultKeyCode;
     std::string pbm;
+    imaging::Dither dither = imaging::Dither::Off;
 };
 
 // Checks "mono|logo|nv FILE..." and the options that belong to the action.
@@ -46,6 +47,12 @@ ImageRequest ParseImage(const Arguments& args)
     r.kc1 = args.Int("--kc1", 0, 255, kDefaultKeyCode);
     r.kc2 = args.Int("--kc2", 0, 255, kDefaultKeyCode);
     r.pbm = args.Value("-o").value_or("");
+    if (const auto dither = args.Value("--dither")) {
+        const auto chosen = imaging::DitherFromName(*dither);
+        if (!chosen)
+            throw UsageError("--dither needs adaptive, floyd-steinberg, atkinson or ordered");
+        r.dither = *chosen;
+    }
     if (r.action == "logo" ? r.files.empty() : r.files.size() != 1)
         throw UsageError(r.action == "logo" ? "image logo needs at least one picture file"
                                             : "give exactly one picture file");
@@ -74,7 +81,7 @@ bool WritePbm(const std::string& path, const MonoBitmap& bitmap)
 int Mono(const ImageRequest& r)
 {
     MonoBitmap bitmap;
-    if (bitmap.load(r.files[0], MonoBitmap::Layout::Row, r.maxWidth) <= 0)
+    if (bitmap.load(r.files[0], MonoBitmap::Layout::Row, r.maxWidth, r.dither) <= 0)
         throw UsageError(r.files[0] + ": not a picture that can be read");
     if (!WritePbm(r.pbm, bitmap)) {
         PrintError("cannot write '" + r.pbm + "'");
@@ -93,7 +100,7 @@ int Logo(const Arguments& args, const ImageRequest& r)
 {
     vesk::ImageCommand cmd;
     std::vector<std::string> skipped;
-    const int logos = cmd.appendLogoSet(r.files, r.maxWidth, &skipped);
+    const int logos = cmd.appendLogoSet(r.files, r.maxWidth, &skipped, r.dither);
     for (const std::string& path : skipped)
         ReportUnreadable(path);
     if (logos == 0)
@@ -104,7 +111,7 @@ int Logo(const Arguments& args, const ImageRequest& r)
 int Nv(const Arguments& args, const ImageRequest& r)
 {
     vesk::ImageCommand cmd;
-    switch (cmd.appendNvGraphic(r.files[0], r.kc1, r.kc2)) {
+    switch (cmd.appendNvGraphic(r.files[0], r.kc1, r.kc2, r.dither)) {
     case vesk::ImageCommand::NvResult::Undecodable:
         ReportUnreadable(r.files[0]);
         throw UsageError("nothing sent");
@@ -136,6 +143,7 @@ const CommandGroup kImage{{
         {"--kc1", "N", "first key code for nv (default 32)"},
         {"--kc2", "N", "second key code for nv (default 32)"},
         {"-o", "OUT.pbm", "where mono writes its PBM file"},
+        {"--dither", "KIND", "adaptive (default, the printer's own reduction), floyd-steinberg, atkinson or ordered"},
     },
     true,
     RunImage,

@@ -158,16 +158,16 @@ struct Channel {
     }
 };
 
-void Put(Image& img, std::int64_t x, std::int64_t y, Rgb c, std::uint8_t a = 0xFF)
+void Put(std::uint8_t* row, std::int64_t x, Rgb c, std::uint8_t a = 0xFF)
 {
-    std::uint8_t* p = img.row(static_cast<int>(y)) + x * 4;
+    std::uint8_t* p = row + x * 4;
     p[0] = c.r;
     p[1] = c.g;
     p[2] = c.b;
     p[3] = a;
 }
 
-bool DecodeIndexedRow(const DibHeader& h, const std::uint8_t* src, Image& img, int y)
+bool DecodeIndexedRow(const DibHeader& h, const std::uint8_t* src, std::uint8_t* row)
 {
     const int perByte = 8 / h.bpp;
     const unsigned valueMask = (1u << h.bpp) - 1;
@@ -176,18 +176,18 @@ bool DecodeIndexedRow(const DibHeader& h, const std::uint8_t* src, Image& img, i
         const unsigned index = (src[x / perByte] >> shift) & valueMask;
         if (index >= h.palette.size())
             return false;
-        Put(img, x, y, h.palette[index]);
+        Put(row, x, h.palette[index]);
     }
     return true;
 }
 
-void DecodeDirectRow(const DibHeader& h, const std::uint8_t* src, Image& img, int y)
+void DecodeDirectRow(const DibHeader& h, const std::uint8_t* src, std::uint8_t* row)
 {
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
     for (std::int64_t x = 0; x < h.width; ++x) {
         if (h.bpp == 24) {
             const std::uint8_t* p = src + x * 3;
-            Put(img, x, y, {p[2], p[1], p[0]});
+            Put(row, x, {p[2], p[1], p[0]});
             continue;
         }
         std::uint32_t pixel;
@@ -198,7 +198,7 @@ void DecodeDirectRow(const DibHeader& h, const std::uint8_t* src, Image& img, in
             const std::uint8_t* p = src + x * 4;
             pixel = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
         }
-        Put(img, x, y, {red(pixel), green(pixel), blue(pixel)}, h.masks[3] ? alpha(pixel) : 0xFF);
+        Put(row, x, {red(pixel), green(pixel), blue(pixel)}, h.masks[3] ? alpha(pixel) : 0xFF);
     }
 }
 
@@ -212,38 +212,83 @@ int ImageRow(const DibHeader& h, std::int64_t fileRow)
     return static_cast<int>(h.topDown ? fileRow : h.height - 1 - fileRow);
 }
 
-bool DecodeUncompressed(const DibHeader& h, Bytes file, std::size_t at, Image& img)
+// Icons carry a one-bit mask after the colour dots: a set bit is a transparent dot. Old 32-bit
+// icons leave their alpha bytes at zero and rely on the mask alone. A mask cut short makes every
+// dot opaque.
+struct IconMask {
+    Bytes dib;
+    std::size_t at = 0;
+    bool complete = false;
+
+    void apply(const DibHeader& h, std::int64_t fileRow, std::uint8_t* row) const
+    {
+        const std::size_t stride = Stride(h.width, 1);
+        for (std::int64_t x = 0; x < h.width; ++x) {
+            const bool transparent = complete && ((dib[at + fileRow * stride + x / 8] >> (7 - x % 8)) & 1);
+            row[x * 4 + 3] = transparent ? 0 : 0xFF;
+        }
+    }
+};
+
+// The dots of the file, the mask of an icon applied.
+struct DotSource {
+    const DibHeader& h;
+    Bytes file;
+    std::size_t at;
+    const IconMask* mask;
+};
+
+bool DecodeUncompressed(const DotSource& d, RowSink& sink)
 {
+    const DibHeader& h = d.h;
+    const std::size_t stride = Stride(h.width, h.bpp);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(h.width) * 4);
+    for (std::int64_t fr = 0; fr < h.height; ++fr) {
+        const int y = ImageRow(h, fr);
+        if (!sink.wants(y))
+            continue;
+        const std::uint8_t* src = d.file.data() + d.at + fr * stride;
+        if (h.bpp <= 8) {
+            if (!DecodeIndexedRow(h, src, row.data()))
+                return false;
+        } else {
+            DecodeDirectRow(h, src, row.data());
+        }
+        if (d.mask)
+            d.mask->apply(h, fr, row.data());
+        sink.put(y, row.data(), DotFormat::Rgba);
+    }
+    return true;
+}
+
+// Whether the file holds every row of dots it claims.
+bool DotsPresent(const DibHeader& h, Bytes file, std::size_t at)
+{
+    if (h.width <= 0 || h.height <= 0)
+        return false;
     const std::size_t stride = Stride(h.width, h.bpp);
     const std::size_t lastRow = static_cast<std::size_t>((h.width * h.bpp + 7) / 8);
     if (at > file.size())
         return false;
     const std::size_t available = file.size() - at;
-    if (available < lastRow || (available - lastRow) / stride < static_cast<std::size_t>(h.height - 1))
-        return false;
-    for (std::int64_t fr = 0; fr < h.height; ++fr) {
-        const std::uint8_t* src = file.data() + at + fr * stride;
-        if (h.bpp <= 8) {
-            if (!DecodeIndexedRow(h, src, img, ImageRow(h, fr)))
-                return false;
-        } else {
-            DecodeDirectRow(h, src, img, ImageRow(h, fr));
-        }
-    }
-    return true;
+    return available >= lastRow && (available - lastRow) / stride >= static_cast<std::size_t>(h.height - 1);
 }
 
-// RLE4 and RLE8: dots the stream skips (by a delta or an early end of line) keep palette entry 0.
+// RLE4 and RLE8, a row at a time in file order: dots the stream skips (by a delta or an early end
+// of line or picture) keep palette entry 0.
 class RleDecoder {
 public:
-    RleDecoder(const DibHeader& h, Image& img) : h_(h), img_(img) {}
+    RleDecoder(const DibHeader& h, RowSink& sink)
+        : h_(h), sink_(sink), blank_(static_cast<std::size_t>(h.width) * 4), row_(blank_.size())
+    {
+        for (std::int64_t x = 0; x < h_.width; ++x)
+            Put(blank_.data(), x, h_.palette[0]);
+        row_ = blank_;
+    }
 
     bool run(Bytes file, std::size_t at)
     {
         ByteReader r(file, at);
-        for (std::int64_t x = 0; x < h_.width; ++x)
-            for (std::int64_t y = 0; y < h_.height; ++y)
-                Put(img_, x, y, h_.palette[0]);
         while (y_ < h_.height) {
             const std::uint8_t count = r.u8();
             const std::uint8_t value = r.u8();
@@ -254,17 +299,17 @@ public:
                     if (!put(h_.bpp == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 0x0F)))
                         return false;
             } else if (value == 0) {
-                x_ = 0;
-                ++y_;
+                moveTo(0, y_ + 1);
             } else if (value == 1) {
-                return true;
+                break;
             } else if (value == 2) {
-                x_ += r.u8();
-                y_ += r.u8();
+                const std::int64_t dx = r.u8();
+                moveTo(x_ + dx, y_ + r.u8());
             } else if (!absolute(r, value)) {
                 return false;
             }
         }
+        moveTo(0, h_.height);
         return true;
     }
 
@@ -288,75 +333,80 @@ private:
         if (index >= h_.palette.size())
             return false;
         if (x_ < h_.width && y_ < h_.height)
-            Put(img_, x_, ImageRow(h_, y_), h_.palette[index]);
+            Put(row_.data(), x_, h_.palette[index]);
         ++x_;
         return true;
     }
 
+    // Hands on the rows finished by a move to row y (the current one and any skipped).
+    void moveTo(std::int64_t x, std::int64_t y)
+    {
+        for (; y_ < y && y_ < h_.height; ++y_) {
+            const int imageRow = ImageRow(h_, y_);
+            if (sink_.wants(imageRow))
+                sink_.put(imageRow, row_.data(), DotFormat::Rgba);
+            row_ = blank_;
+        }
+        x_ = x;
+        y_ = std::max(y_, y);
+    }
+
     const DibHeader& h_;
-    Image& img_;
+    RowSink& sink_;
+    std::vector<std::uint8_t> blank_, row_;
     std::int64_t x_ = 0;
     std::int64_t y_ = 0;
 };
 
-bool DecodeDots(const DibHeader& h, Bytes file, std::size_t at, Image& img)
+bool DecodeDots(const DotSource& d, RowSink& sink)
 {
+    const DibHeader& h = d.h;
     if (h.compression == kRle8 || h.compression == kRle4)
-        return !h.palette.empty() && RleDecoder(h, img).run(file, at);
-    return DecodeUncompressed(h, file, at, img);
+        return !h.palette.empty() && BeginPicture(sink, h.width, h.height) && RleDecoder(h, sink).run(d.file, d.at);
+    return DotsPresent(h, d.file, d.at) && BeginPicture(sink, h.width, h.height) && DecodeUncompressed(d, sink);
 }
 
-// Icons carry a one-bit mask after the colour dots: a set bit is a transparent dot. Old 32-bit
-// icons leave their alpha bytes at zero and rely on the mask alone.
-void ApplyIconMask(const DibHeader& h, Bytes dib, std::size_t at, Image& img)
+// Whether a 32-bit icon uses its alpha bytes at all.
+bool AlphaUsed(const DibHeader& h, Bytes dib, std::size_t at)
 {
-    bool alphaUsed = false;
-    if (h.bpp == 32)
-        for (std::size_t i = 3; i < img.rgba.size() && !alphaUsed; i += 4)
-            alphaUsed = img.rgba[i] != 0;
-    if (alphaUsed)
-        return;
-    const std::size_t stride = Stride(h.width, 1);
-    const bool complete = at <= dib.size() && (dib.size() - at) / stride >= static_cast<std::size_t>(h.height);
-    for (std::int64_t fr = 0; fr < h.height; ++fr) {
-        std::uint8_t* row = img.row(ImageRow(h, fr));
-        for (std::int64_t x = 0; x < h.width; ++x) {
-            const bool transparent = complete && ((dib[at + fr * stride + x / 8] >> (7 - x % 8)) & 1);
-            row[x * 4 + 3] = transparent ? 0 : 0xFF;
-        }
-    }
+    if (h.bpp != 32 || !DotsPresent(h, dib, at))
+        return false;
+    const std::size_t stride = Stride(h.width, h.bpp);
+    for (std::int64_t fr = 0; fr < h.height; ++fr)
+        for (std::int64_t x = 0; x < h.width; ++x)
+            if (dib[at + fr * stride + x * 4 + 3] != 0)
+                return true;
+    return false;
 }
 
 } // namespace
 
-std::optional<Image> DecodeBmp(Bytes file)
+bool DecodeBmp(Bytes file, RowSink& sink)
 {
     ByteReader r(file, 10);
     const std::uint32_t dotsAt = r.u32le();
     if (!r.ok())
-        return std::nullopt;
-    auto h = ReadDibHeader(file, 14);
-    Image img;
-    if (!h || !img.allocate(h->width, h->height))
-        return std::nullopt;
-    if (!DecodeDots(*h, file, dotsAt, img))
-        return std::nullopt;
-    return img;
+        return false;
+    const auto h = ReadDibHeader(file, 14);
+    return h && DecodeDots({*h, file, dotsAt, nullptr}, sink);
 }
 
-std::optional<Image> DecodeIconDib(Bytes dib)
+bool DecodeIconDib(Bytes dib, RowSink& sink)
 {
     auto h = ReadDibHeader(dib, 0);
     if (!h || h->compression == kRle4 || h->compression == kRle8 || h->topDown)
-        return std::nullopt;
+        return false;
     h->height /= 2; // the header counts the colour dots and the mask
+    if (h->width <= 0 || h->height <= 0)
+        return false;
     if (h->bpp == 32)
         h->masks[3] = 0xFF000000;
-    Image img;
-    if (!img.allocate(h->width, h->height) || !DecodeDots(*h, dib, h->paletteEnd, img))
-        return std::nullopt;
-    ApplyIconMask(*h, dib, h->paletteEnd + Stride(h->width, h->bpp) * h->height, img);
-    return img;
+    const std::size_t maskAt = h->paletteEnd + Stride(h->width, h->bpp) * h->height;
+    const IconMask mask{dib, maskAt,
+                        maskAt <= dib.size() &&
+                            (dib.size() - maskAt) / Stride(h->width, 1) >= static_cast<std::size_t>(h->height)};
+    const bool alphaUsed = AlphaUsed(*h, dib, h->paletteEnd);
+    return DecodeDots({*h, dib, h->paletteEnd, alphaUsed ? nullptr : &mask}, sink);
 }
 
 } // namespace quorlin::imaging

@@ -1,5 +1,6 @@
-// One decoder per format, each taking the whole file and returning nothing when it is damaged.
-// Internal to the imaging library; callers use DecodeImage.
+// One decoder per format, each taking the whole file and handing its rows to a sink; false when the
+// file is damaged or ends early, or the sink refused the picture. Internal to the imaging library;
+// callers use DecodeRows or DecodeImage.
 #pragma once
 
 #include "imaging/Image.h"
@@ -9,14 +10,14 @@ namespace quorlin::imaging {
 using Bytes = std::span<const std::uint8_t>;
 
 // Our own decoders.
-std::optional<Image> DecodeBmp(Bytes file);
+bool DecodeBmp(Bytes file, RowSink& sink);
 // A device-independent bitmap as stored in an icon: header, palette, colour dots, then the
 // one-bit transparency mask; the header's height counts both.
-std::optional<Image> DecodeIconDib(Bytes dib);
-std::optional<Image> DecodeIco(Bytes file);
-std::optional<Image> DecodeTga(Bytes file);
-std::optional<Image> DecodePcx(Bytes file);
-std::optional<Image> DecodeWbmp(Bytes file);
+bool DecodeIconDib(Bytes dib, RowSink& sink);
+bool DecodeIco(Bytes file, RowSink& sink);
+bool DecodeTga(Bytes file, RowSink& sink);
+bool DecodePcx(Bytes file, RowSink& sink);
+bool DecodeWbmp(Bytes file, RowSink& sink);
 
 // Decoders built on the system's codec libraries.
 // Some of these libraries size their working buffers from fields of the file other than the
@@ -26,12 +27,19 @@ inline std::uint64_t LibraryMemoryBudget()
 {
     return PixelLimit() * 8;
 }
-std::optional<Image> DecodeGif(Bytes file);
-std::optional<Image> DecodeJpeg(Bytes file);
-std::optional<Image> DecodePng(Bytes file);
-std::optional<Image> DecodeTiff(Bytes file);
-std::optional<Image> DecodeJpeg2000(Bytes file);
-std::optional<Image> DecodeMng(Bytes file);
+bool DecodeGif(Bytes file, RowSink& sink);
+bool DecodeJpeg(Bytes file, RowSink& sink);
+bool DecodePng(Bytes file, RowSink& sink);
+bool DecodeTiff(Bytes file, RowSink& sink);
+bool DecodeJpeg2000(Bytes file, RowSink& sink);
+bool DecodeMng(Bytes file, RowSink& sink);
+
+using RowDecoder = bool (*)(Bytes, RowSink&);
+// The whole picture from one decoder (tests and fuzz targets of a single format).
+std::optional<Image> DecodeWith(RowDecoder decoder, Bytes file);
+
+// Tells the sink the picture's size after checking it against PixelLimit().
+bool BeginPicture(RowSink& sink, std::int64_t width, std::int64_t height);
 
 // Content checks for the formats without a magic number.
 bool LooksLikeWbmp(Bytes file);

@@ -2,6 +2,7 @@
 #include "imaging/Decoders.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -62,37 +63,42 @@ bool SkipToFirstImage(GifFileType* gif, int& transparent)
     }
 }
 
-void StoreRow(Image& img, int y, const std::vector<GifPixelType>& line, const ColorMapObject& map, int transparent)
+// The first picture's colour table as RGBA, the transparent index clear; indexes past the table
+// stay opaque black.
+std::array<std::uint8_t, 256 * 4> RgbaTable(const ColorMapObject& map, int transparent)
 {
-    std::uint8_t* out = img.row(y);
-    for (int x = 0; x < img.width; ++x, out += 4) {
-        const int index = line[x];
-        if (index < map.ColorCount) {
-            const GifColorType& c = map.Colors[index];
+    std::array<std::uint8_t, 256 * 4> table{};
+    for (int i = 0; i < 256; ++i) {
+        std::uint8_t* out = table.data() + i * 4;
+        if (i < map.ColorCount) {
+            const GifColorType& c = map.Colors[i];
             out[0] = c.Red;
             out[1] = c.Green;
             out[2] = c.Blue;
-        } // an index past the colour table stays black
-        out[3] = index == transparent ? 0 : 0xFF;
+        }
+        out[3] = i == transparent ? 0 : 0xFF;
     }
+    return table;
 }
 
 } // namespace
 
-std::optional<Image> DecodeGif(Bytes file)
+bool DecodeGif(Bytes file, RowSink& sink)
 {
     MemorySource src{file};
     int error = 0;
     GifHandle gif(DGifOpen(&src, ReadFromMemory, &error));
     int transparent = NO_TRANSPARENT_COLOR;
     if (!gif || !SkipToFirstImage(gif.get(), transparent))
-        return std::nullopt;
+        return false;
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-    Image img;
-    if (!map || !img.allocate(desc.Width, desc.Height))
-        return std::nullopt;
-    std::vector<GifPixelType> line(static_cast<std::size_t>(img.width));
+    if (!map || !BeginPicture(sink, desc.Width, desc.Height))
+        return false;
+    const auto table = RgbaTable(*map, transparent);
+    const int width = desc.Width, height = desc.Height;
+    std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * 4);
     // Interlaced pictures come in four passes: every 8th row from 0, every 8th from 4, every 4th
     // from 2, every 2nd from 1.
     static constexpr int kStart[] = {0, 4, 2, 1};
@@ -101,13 +107,18 @@ std::optional<Image> DecodeGif(Bytes file)
     for (int pass = 0; pass < passes; ++pass) {
         const int start = desc.Interlace ? kStart[pass] : 0;
         const int step = desc.Interlace ? kStep[pass] : 1;
-        for (int y = start; y < img.height; y += step) {
-            if (DGifGetLine(gif.get(), line.data(), img.width) == GIF_ERROR)
-                return std::nullopt;
-            StoreRow(img, y, line, *map, transparent);
+        for (int y = start; y < height; y += step) {
+            // Every line goes through the decompressor, needed or not.
+            if (DGifGetLine(gif.get(), line.data(), width) == GIF_ERROR)
+                return false;
+            if (!sink.wants(y))
+                continue;
+            for (int x = 0; x < width; ++x)
+                std::memcpy(rgba.data() + x * 4, table.data() + line[x] * 4, 4);
+            sink.put(y, rgba.data(), DotFormat::Rgba);
         }
     }
-    return img;
+    return true;
 }
 
 } // namespace quorlin::imaging

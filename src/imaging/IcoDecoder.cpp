@@ -5,7 +5,7 @@
 
 namespace quorlin::imaging {
 
-std::optional<Image> DecodeIco(Bytes file)
+bool DecodeIco(Bytes file, RowSink& sink)
 {
     ByteReader r(file, 4);
     const int count = r.u16le();
@@ -18,7 +18,7 @@ std::optional<Image> DecodeIco(Bytes file)
         const std::uint32_t size = r.u32le();
         const std::uint32_t offset = r.u32le();
         if (!r.ok())
-            return std::nullopt;
+            return false;
         // A stored 0 means 256 dots.
         const int area = (w == 0 ? 256 : w) * (h == 0 ? 256 : h);
         if (area > bestArea || (area == bestArea && depth > bestDepth)) {
@@ -29,11 +29,11 @@ std::optional<Image> DecodeIco(Bytes file)
         }
     }
     if (bestArea < 0 || bestOffset > file.size() || bestSize > file.size() - bestOffset)
-        return std::nullopt;
+        return false;
     const Bytes entry = file.subspan(bestOffset, bestSize);
     if (DetectFormat(entry) == ImageFormat::Png)
-        return DecodePng(entry);
-    return DecodeIconDib(entry);
+        return DecodePng(entry, sink);
+    return DecodeIconDib(entry, sink);
 }
 
 } // namespace quorlin::imaging

@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorlin::imaging {
 
@@ -71,6 +76,44 @@ constexpr Signature kSignatures[] = {
     {ImageFormat::Pcx, LooksLikePcx},
     {ImageFormat::Wbmp, LooksLikeWbmp},
     {ImageFormat::Tga, LooksLikeTga},
+};
+
+// Collects the whole picture as straight RGBA.
+class ImageSink : public RowSink {
+public:
+    Image image;
+
+    bool begin(int width, int height) override { return image.allocate(width, height); }
+    bool wants(int) const override { return true; }
+    void put(int y, const std::uint8_t* dots, DotFormat format, int first, int step) override
+    {
+        std::uint8_t* out = image.row(y);
+        const std::size_t size = BytesPerDot(format);
+        for (int x = first; x < image.width; x += step)
+            ToRgba(dots + x * size, format, out + x * 4);
+    }
+
+private:
+    static void ToRgba(const std::uint8_t* dot, DotFormat format, std::uint8_t* out)
+    {
+        switch (format) {
+        case DotFormat::Grey:
+            out[0] = out[1] = out[2] = dot[0];
+            out[3] = 0xFF;
+            return;
+        case DotFormat::GreyAlpha:
+            out[0] = out[1] = out[2] = dot[0];
+            out[3] = dot[1];
+            return;
+        case DotFormat::Rgb:
+            std::copy_n(dot, 3, out);
+            out[3] = 0xFF;
+            return;
+        case DotFormat::Rgba:
+            std::copy_n(dot, 4, out);
+            return;
+        }
+    }
 };
 
 } // namespace
@@ -139,50 +182,83 @@ const char* FormatName(ImageFormat format)
     return "unknown";
 }
 
-std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes)
+bool DecodeRows(std::span<const std::uint8_t> bytes, RowSink& sink)
 {
-    switch (DetectFormat(bytes)) {
-    case ImageFormat::Bmp:
-        return DecodeBmp(bytes);
-    case ImageFormat::Ico:
-        return DecodeIco(bytes);
-    case ImageFormat::Tga:
-        return DecodeTga(bytes);
-    case ImageFormat::Pcx:
-        return DecodePcx(bytes);
-    case ImageFormat::Wbmp:
-        return DecodeWbmp(bytes);
-    case ImageFormat::Gif:
-        return DecodeGif(bytes);
-    case ImageFormat::Jpeg:
-        return DecodeJpeg(bytes);
-    case ImageFormat::Png:
-        return DecodePng(bytes);
-    case ImageFormat::Tiff:
-        return DecodeTiff(bytes);
-    case ImageFormat::Jpeg2000:
-        return DecodeJpeg2000(bytes);
-    case ImageFormat::Mng:
-        return DecodeMng(bytes);
-    case ImageFormat::Unknown:
-        break;
-    }
-    return std::nullopt;
+    static constexpr std::pair<ImageFormat, RowDecoder> kDecoders[] = {
+        {ImageFormat::Bmp, DecodeBmp},           {ImageFormat::Ico, DecodeIco},   {ImageFormat::Tga, DecodeTga},
+        {ImageFormat::Pcx, DecodePcx},           {ImageFormat::Wbmp, DecodeWbmp}, {ImageFormat::Gif, DecodeGif},
+        {ImageFormat::Jpeg, DecodeJpeg},         {ImageFormat::Png, DecodePng},   {ImageFormat::Tiff, DecodeTiff},
+        {ImageFormat::Jpeg2000, DecodeJpeg2000}, {ImageFormat::Mng, DecodeMng},
+    };
+    const ImageFormat format = DetectFormat(bytes);
+    for (const auto& [f, decode] : kDecoders)
+        if (f == format)
+            return decode(bytes, sink);
+    return false;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path)
+std::optional<Image> DecodeWith(RowDecoder decoder, Bytes file)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    ImageSink sink;
+    if (!decoder(file, sink))
         return std::nullopt;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxFileBytes)
+    return std::move(sink.image);
+}
+
+std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes)
+{
+    ImageSink sink;
+    if (!DecodeRows(bytes, sink))
         return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+    return std::move(sink.image);
+}
+
+bool BeginPicture(RowSink& sink, std::int64_t width, std::int64_t height)
+{
+    if (width <= 0 || height <= 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > PixelLimit())
+        return false;
+    return sink.begin(static_cast<int>(width), static_cast<int>(height));
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
+{
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
+{
+    MappedFile taken(std::move(other));
+    std::swap(data_, taken.data_);
+    std::swap(size_, taken.size_);
+    return *this;
+}
+
+MappedFile::~MappedFile()
+{
+    if (data_)
+        ::munmap(const_cast<std::uint8_t*>(data_), size_);
+}
+
+std::optional<MappedFile> ReadFileBytes(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return std::nullopt;
-    return bytes;
+    struct stat st {};
+    const bool regular =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) <= kMaxFileBytes;
+    void* map = MAP_FAILED;
+    if (regular && st.st_size > 0)
+        map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (!regular)
+        return std::nullopt;
+    if (st.st_size == 0)
+        return MappedFile(nullptr, 0);
+    if (map == MAP_FAILED)
+        return std::nullopt;
+    return MappedFile(static_cast<const std::uint8_t*>(map), static_cast<std::size_t>(st.st_size));
 }
 
 std::optional<Image> DecodeImageFile(const std::string& path)

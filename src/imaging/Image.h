@@ -1,6 +1,9 @@
-// The image-decoding layer: a picture file's bytes in, width, height and straight RGBA dots out.
-// The format is recognised by the content alone; the file name is never looked at.
+// The image-decoding layer: a picture file's bytes in, its dots out row by row (RowSink) or as one
+// straight RGBA picture. The format is recognised by the content alone; the file name is never
+// looked at.
 #pragma once
+
+#include "imaging/RowSink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +29,8 @@ struct Image {
 
 enum class ImageFormat { Unknown, Bmp, Ico, Tga, Pcx, Wbmp, Gif, Jpeg, Png, Tiff, Jpeg2000, Mng };
 
-// Largest picture, in dots, that any decoder allocates. Every decoder checks the size a file claims
-// against it before allocating. The default is 256 Mi dots (16384 x 16384); fuzz targets lower it.
+// Largest picture, in dots, that the layer accepts: a file claiming more is refused before any
+// dot is decoded. The default is 256 Mi dots (16384 x 16384); fuzz targets lower it.
 constexpr std::uint64_t kDefaultPixelLimit = std::uint64_t{1} << 28;
 std::uint64_t PixelLimit();
 void SetPixelLimit(std::uint64_t dots);
@@ -38,11 +41,37 @@ constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{1} << 30;
 ImageFormat DetectFormat(std::span<const std::uint8_t> bytes);
 const char* FormatName(ImageFormat format);
 
-// Empty when the bytes are no picture this layer knows or are damaged.
+// Hands the picture's rows to the sink as they are decoded. False when the bytes are no picture
+// this layer knows, are damaged or end early (as soon as that shows), or the sink refused it.
+bool DecodeRows(std::span<const std::uint8_t> bytes, RowSink& sink);
+
+// The whole picture; empty when DecodeRows fails.
 std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes);
 std::optional<Image> DecodeImageFile(const std::string& path);
 
-// Reads a whole file; empty when it cannot be opened or is larger than kMaxFileBytes.
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path);
+// A picture file's bytes, mapped read-only rather than copied: the decoders read each byte once.
+class MappedFile {
+public:
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+
+    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+    operator std::span<const std::uint8_t>() const { return bytes(); }
+
+private:
+    friend std::optional<MappedFile> ReadFileBytes(const std::string& path);
+    MappedFile(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// The bytes of a regular file; empty when it cannot be opened, is something else (a folder, a
+// device, a pipe that might never be written to) or is larger than kMaxFileBytes. Opening never
+// waits.
+std::optional<MappedFile> ReadFileBytes(const std::string& path);
 
 } // namespace quorlin::imaging

@@ -12,7 +12,8 @@ constexpr std::int64_t kMaxField = 0xFFFF;
 
 } // namespace
 
-int ImageCommand::appendLogoSet(const std::vector<std::string>& paths, int maxWidth, std::vector<std::string>* skipped)
+int ImageCommand::appendLogoSet(const std::vector<std::string>& paths, int maxWidth, std::vector<std::string>* skipped,
+                                imaging::Dither dither)
 {
     static constexpr std::uint8_t kFsQ[] = {0x1C, 0x71, 0x00};
     append(kFsQ, sizeof kFsQ);
@@ -20,7 +21,7 @@ int ImageCommand::appendLogoSet(const std::vector<std::string>& paths, int maxWi
     int logos = 0;
     for (const std::string& path : paths) {
         MonoBitmap bitmap;
-        const bool loaded = bitmap.load(path, MonoBitmap::Layout::Column, maxWidth) > 0;
+        const bool loaded = bitmap.load(path, MonoBitmap::Layout::Column, maxWidth, dither) > 0;
         if (!loaded || (static_cast<std::int64_t>(bitmap.width) + 7) / 8 > kMaxField ||
             (static_cast<std::int64_t>(bitmap.height) + 7) / 8 > kMaxField) {
             if (skipped)
@@ -36,10 +37,10 @@ int ImageCommand::appendLogoSet(const std::vector<std::string>& paths, int maxWi
     return logos;
 }
 
-ImageCommand::NvResult ImageCommand::appendNvGraphic(const std::string& path, int kc1, int kc2)
+ImageCommand::NvResult ImageCommand::appendNvGraphic(const std::string& path, int kc1, int kc2, imaging::Dither dither)
 {
     MonoBitmap bitmap;
-    if (bitmap.load(path, MonoBitmap::Layout::Row, 0) <= 0)
+    if (bitmap.load(path, MonoBitmap::Layout::Row, 0, dither) <= 0)
         return NvResult::Undecodable;
     const std::int64_t parameters = 11 + static_cast<std::int64_t>(bitmap.size);
     if (parameters > kMaxField)

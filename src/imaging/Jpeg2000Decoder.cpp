@@ -48,6 +48,10 @@ OPJ_BOOL SeekProc(OPJ_OFF_T pos, void* user)
 
 void Quiet(const char*, void*) {}
 
+// The library decodes the whole picture at once, four bytes a sample, with its own working
+// structures besides: pictures are held to this many samples (64 MB of them).
+constexpr std::uint64_t kSampleBudget = std::uint64_t{1} << 24;
+
 struct StreamCloser {
     void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
 };
@@ -96,53 +100,60 @@ bool UsableComponents(const opj_image_t& image)
     return true;
 }
 
-void StoreDots(const opj_image_t& image, Image& img)
+void PutRows(const opj_image_t& image, int width, int height, RowSink& sink)
 {
     const OPJ_UINT32 n = image.numcomps;
-    for (int y = 0; y < img.height; ++y) {
-        std::uint8_t* out = img.row(y);
-        for (int x = 0; x < img.width; ++x, out += 4) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        if (!sink.wants(y))
+            continue;
+        std::uint8_t* out = row.data();
+        for (int x = 0; x < width; ++x, out += 4) {
             std::uint8_t s[4] = {0, 0, 0, 0xFF};
             for (OPJ_UINT32 c = 0; c < n; ++c)
-                s[c] = Sample(image.comps[c], x, y, img.width, img.height);
+                s[c] = Sample(image.comps[c], x, y, width, height);
             const bool grey = n <= 2;
             out[0] = s[0];
             out[1] = grey ? s[0] : s[1];
             out[2] = grey ? s[0] : s[2];
             out[3] = n == 2 ? s[1] : s[3];
         }
+        sink.put(y, row.data(), DotFormat::Rgba);
     }
 }
 
 } // namespace
 
-std::optional<Image> DecodeJpeg2000(Bytes file)
+bool DecodeJpeg2000(Bytes file, RowSink& sink)
 {
     const bool boxed = file.size() > 4 && file[0] == 0 && file[3] == 0x0C;
     MemorySource src{file};
     auto stream = OpenStream(src);
     std::unique_ptr<opj_codec_t, CodecCloser> codec(opj_create_decompress(boxed ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     if (!stream || !codec)
-        return std::nullopt;
+        return false;
     opj_set_info_handler(codec.get(), Quiet, nullptr);
     opj_set_warning_handler(codec.get(), Quiet, nullptr);
     opj_set_error_handler(codec.get(), Quiet, nullptr);
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
     opj_image_t* raw = nullptr;
-    if (!opj_setup_decoder(codec.get(), &params) || !opj_read_header(stream.get(), codec.get(), &raw))
-        return std::nullopt;
+    // A code stream cut short is refused rather than shown as far as it goes.
+    if (!opj_setup_decoder(codec.get(), &params) || !opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE) ||
+        !opj_read_header(stream.get(), codec.get(), &raw))
+        return false;
     std::unique_ptr<opj_image_t, ImageCloser> image(raw);
     const std::int64_t width = static_cast<std::int64_t>(image->x1) - image->x0;
     const std::int64_t height = static_cast<std::int64_t>(image->y1) - image->y0;
-    Image img;
-    if (image->numcomps < 1 || image->numcomps > 4 || !img.allocate(width, height))
-        return std::nullopt;
+    if (image->numcomps < 1 || image->numcomps > 4 ||
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * image->numcomps > kSampleBudget ||
+        !BeginPicture(sink, width, height))
+        return false;
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()) ||
         !UsableComponents(*image))
-        return std::nullopt;
-    StoreDots(*image, img);
-    return img;
+        return false;
+    PutRows(*image, static_cast<int>(width), static_cast<int>(height), sink);
+    return true;
 }
 
 } // namespace quorlin::imaging

@@ -67,10 +67,14 @@ mng_bool MNG_DECL ReadData(mng_handle handle, mng_ptr out, mng_uint32 length, mn
     return MNG_TRUE;
 }
 
+// The library composes the frame onto a canvas of the whole picture, so its size is held to this
+// many dots (64 MB of RGBA) whatever the pixel limit.
+constexpr std::uint64_t kCanvasDots = std::uint64_t{1} << 24;
+
 mng_bool MNG_DECL ProcessHeader(mng_handle handle, mng_uint32 width, mng_uint32 height)
 {
     MngState& s = State(handle);
-    if (s.sized || !s.canvas.allocate(width, height))
+    if (s.sized || std::uint64_t{width} * height > kCanvasDots || !s.canvas.allocate(width, height))
         return MNG_FALSE;
     std::fill(s.canvas.rgba.begin(), s.canvas.rgba.end(), 0); // transparent until drawn
     s.sized = true;
@@ -106,7 +110,7 @@ struct MngCloser {
 
 } // namespace
 
-std::optional<Image> DecodeMng(Bytes file)
+bool DecodeMng(Bytes file, RowSink& sink)
 {
     MngState state;
     state.data = file;
@@ -114,7 +118,7 @@ std::optional<Image> DecodeMng(Bytes file)
     std::unique_ptr<std::remove_pointer_t<mng_handle>, MngCloser> handle(
         mng_initialize(&state, Allocate, Release, MNG_NULL));
     if (!handle)
-        return std::nullopt;
+        return false;
     mng_handle h = handle.get();
     mng_setcb_openstream(h, OpenStream);
     mng_setcb_closestream(h, CloseStream);
@@ -127,9 +131,13 @@ std::optional<Image> DecodeMng(Bytes file)
     mng_set_canvasstyle(h, MNG_CANVAS_RGBA8);
     // An animation stops after its first frame and asks to be woken up: that frame is the picture.
     const mng_retcode rc = mng_readdisplay(h);
-    if ((rc != MNG_NOERROR && rc != MNG_NEEDTIMERWAIT) || !state.sized)
-        return std::nullopt;
-    return std::move(state.canvas);
+    if ((rc != MNG_NOERROR && rc != MNG_NEEDTIMERWAIT) || !state.sized ||
+        !sink.begin(state.canvas.width, state.canvas.height))
+        return false;
+    for (int y = 0; y < state.canvas.height; ++y)
+        if (sink.wants(y))
+            sink.put(y, state.canvas.row(y), DotFormat::Rgba);
+    return true;
 }
 
 } // namespace quorlin::imaging

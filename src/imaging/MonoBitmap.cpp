@@ -2,79 +2,13 @@
 
 #include "imaging/AdaptiveThreshold.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
 namespace quorlin {
-
-namespace imaging {
-
-namespace {
-
-// (306 r + 601 g + 117 b) / 1024 in 16-bit steps, so that eight dots fit a vector register: the
-// sum is 256 (r + 2 g) plus a rest below 65536, and the rest's low byte can never lift the
-// quotient, as the other part is a multiple of 256.
-std::uint8_t Luma(std::uint16_t r, std::uint16_t g, std::uint16_t b)
-{
-    const auto rest = static_cast<std::uint16_t>(50 * r + 89 * g + 117 * b);
-    return static_cast<std::uint8_t>((r + 2 * g + (rest >> 8)) >> 2);
-}
-
-// The grey levels of one row of RGBA dots. Most rows have no transparent dot at all and need no
-// mix with the paper; both loops vectorise, which is why the pointers are marked unaliased.
-void GreyRow(const std::uint8_t* __restrict rgba, int count, std::uint8_t* __restrict grey)
-{
-    unsigned alpha = 0xFF;
-    for (int x = 0; x < count; ++x) {
-        grey[x] = Luma(rgba[x * 4], rgba[x * 4 + 1], rgba[x * 4 + 2]);
-        alpha &= rgba[x * 4 + 3];
-    }
-    if (alpha == 0xFF)
-        return;
-    for (int x = 0; x < count; ++x, rgba += 4) {
-        const unsigned a = rgba[3], paper = 255 * (255 - a) + 127;
-        const auto mix = [&](unsigned v) { return static_cast<std::uint16_t>((v * a + paper) / 255); };
-        grey[x] = Luma(mix(rgba[0]), mix(rgba[1]), mix(rgba[2]));
-    }
-}
-
-} // namespace
-
-GreyImage GreyLevels(const Image& picture, int maxWidth)
-{
-    GreyImage out{picture.width, picture.height, {}};
-    const auto w = static_cast<std::uint64_t>(picture.width);
-    const auto h = static_cast<std::uint64_t>(picture.height);
-    const std::uint64_t newHeight = maxWidth > 0 && w > static_cast<std::uint64_t>(maxWidth) ? h * maxWidth / w : 0;
-    if (newHeight == 0) {
-        out.dots.resize(static_cast<std::size_t>(out.width) * out.height);
-        for (int y = 0; y < out.height; ++y)
-            GreyRow(picture.row(y), out.width, out.dots.data() + static_cast<std::size_t>(y) * out.width);
-        return out;
-    }
-    out.width = maxWidth;
-    out.height = static_cast<int>(newHeight);
-    const float xScale = static_cast<float>(w) / static_cast<float>(maxWidth);
-    const float yScale = static_cast<float>(h) / static_cast<float>(newHeight);
-    std::vector<int> sourceColumn(static_cast<std::size_t>(maxWidth));
-    for (int x = 0; x < maxWidth; ++x)
-        sourceColumn[x] = std::min(static_cast<int>(static_cast<float>(x) * xScale), picture.width - 1);
-    out.dots.resize(static_cast<std::size_t>(out.width) * out.height);
-    std::vector<std::uint8_t> sampled(static_cast<std::size_t>(maxWidth) * 4);
-    // Rows are sampled counting from the bottom of the picture, as the printer logo tools always
-    // did, so the last rows of both pictures match.
-    for (int r = 0; r < out.height; ++r) {
-        const int fromBottom = std::min(static_cast<int>(static_cast<float>(r) * yScale), picture.height - 1);
-        const std::uint8_t* src = picture.row(picture.height - 1 - fromBottom);
-        for (int x = 0; x < maxWidth; ++x)
-            std::copy_n(src + sourceColumn[x] * 4, 4, sampled.data() + x * 4);
-        GreyRow(sampled.data(), maxWidth, out.dots.data() + static_cast<std::size_t>(out.height - 1 - r) * out.width);
-    }
-    return out;
-}
-
-} // namespace imaging
 
 namespace {
 
@@ -125,6 +59,17 @@ std::vector<std::uint8_t> ReduceToRows(const imaging::GreyImage& grey, const ima
     return packed;
 }
 
+// A picture already reduced to 0 and 255 packed in rows, as ReduceToRows packs them.
+std::vector<std::uint8_t> PackRows(const imaging::GreyImage& reduced)
+{
+    const std::size_t rowBytes = (static_cast<std::size_t>(reduced.width) + 7) / 8;
+    std::vector<std::uint8_t> packed(rowBytes * ((static_cast<std::size_t>(reduced.height) + 7) / 8 * 8));
+    for (int y = 0; y < reduced.height; ++y)
+        PackRow(reduced.dots.data() + static_cast<std::size_t>(y) * reduced.width, reduced.width,
+                packed.data() + y * rowBytes);
+    return packed;
+}
+
 // The same dots in columns: W8 columns of H8 / 8 bytes, each the transpose of its row bytes.
 std::vector<std::uint8_t> RowsToColumns(const std::vector<std::uint8_t>& rows, std::size_t rowBytes)
 {
@@ -152,25 +97,39 @@ void MonoBitmap::release()
     height = 0;
 }
 
-std::int32_t MonoBitmap::load(const std::string& path, Layout layout, std::int32_t maxWidth)
+std::int32_t MonoBitmap::load(const std::string& path, Layout layout, std::int32_t maxWidth, imaging::Dither dither)
 {
     release();
-    const auto picture = imaging::DecodeImageFile(path);
-    if (!picture)
+    const auto bytes = imaging::ReadFileBytes(path);
+    auto grey = bytes ? imaging::DecodeGrey(*bytes, maxWidth) : std::nullopt;
+    if (!grey)
         return -1;
-    return load(*picture, layout, maxWidth);
+    return load(std::move(*grey), layout, dither);
 }
 
-std::int32_t MonoBitmap::load(const imaging::Image& picture, Layout layout, std::int32_t maxWidth)
+std::int32_t MonoBitmap::load(const imaging::Image& picture, Layout layout, std::int32_t maxWidth,
+                              imaging::Dither dither)
 {
     release();
     if (picture.width <= 0 || picture.height <= 0)
         return -1;
-    const imaging::GreyImage grey = imaging::GreyLevels(picture, maxWidth);
-    const imaging::BlockThresholds blocks = imaging::FindBlockThresholds(grey.dots, grey.width, grey.height);
-    if (blocks.values.empty())
-        return 0;
-    data = ReduceToRows(grey, blocks);
+    return load(imaging::GreyLevels(picture, maxWidth), layout, dither);
+}
+
+std::int32_t MonoBitmap::load(imaging::GreyImage grey, Layout layout, imaging::Dither dither)
+{
+    release();
+    if (grey.width <= 0 || grey.height <= 0)
+        return -1;
+    if (dither == imaging::Dither::Off) {
+        const imaging::BlockThresholds blocks = imaging::FindBlockThresholds(grey.dots, grey.width, grey.height);
+        if (blocks.values.empty())
+            return 0;
+        data = ReduceToRows(grey, blocks);
+    } else {
+        imaging::ApplyDither(grey, dither);
+        data = PackRows(grey);
+    }
     if (layout == Layout::Column)
         data = RowsToColumns(data, (static_cast<std::size_t>(grey.width) + 7) / 8);
     width = grey.width;

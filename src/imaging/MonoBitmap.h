@@ -4,7 +4,8 @@
 // of a column.
 #pragma once
 
-#include "imaging/Image.h"
+#include "imaging/Dither.h"
+#include "imaging/ScaledGrey.h"
 
 #include <cstdint>
 #include <string>
@@ -28,27 +29,15 @@ public:
     // to maxWidth dots (keeping its proportions) and a narrower one is left as it is. Returns the
     // byte count, -1 when the file cannot be read or decoded, 0 when the reduction fails; on -1
     // and 0 the record stays empty. A loaded record is cleared before it loads again.
-    std::int32_t load(const std::string& path, Layout layout, std::int32_t maxWidth);
-    std::int32_t load(const imaging::Image& picture, Layout layout, std::int32_t maxWidth);
+    // The dither chooses how grey becomes black and white; Off is the adaptive block threshold.
+    std::int32_t load(const std::string& path, Layout layout, std::int32_t maxWidth,
+                      imaging::Dither dither = imaging::Dither::Off);
+    std::int32_t load(const imaging::Image& picture, Layout layout, std::int32_t maxWidth,
+                      imaging::Dither dither = imaging::Dither::Off);
+    // A grey picture already scaled.
+    std::int32_t load(imaging::GreyImage grey, Layout layout, imaging::Dither dither = imaging::Dither::Off);
 
     void release();
 };
-
-namespace imaging {
-
-// One grey byte a dot, rows from the top.
-struct GreyImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> dots;
-};
-
-// The picture's grey levels, transparent dots laid over white paper first. A picture wider than
-// maxWidth (when not 0) is reduced to maxWidth dots wide on the way, keeping its proportions, by
-// nearest neighbour with rows sampled counting from the bottom; only the dots kept are read. The
-// size stays when the new height would be 0.
-GreyImage GreyLevels(const Image& picture, int maxWidth = 0);
-
-} // namespace imaging
 
 } // namespace quorlin

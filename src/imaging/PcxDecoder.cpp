@@ -3,6 +3,7 @@
 #include "imaging/ByteReader.h"
 #include "imaging/Decoders.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quorlin::imaging {
@@ -41,34 +42,53 @@ std::optional<PcxHeader> ReadHeader(Bytes file)
     return h;
 }
 
-// Expands the run-length stream into whole scan lines. Runs may carry on from one line into the
-// next, as some writers do; a run past the last line, or a stream that ends early, leaves the
-// file undecodable.
-std::optional<std::vector<std::uint8_t>> ReadScanLines(const PcxHeader& h, Bytes file)
-{
-    std::vector<std::uint8_t> lines(h.bytesPerLine * h.planes * static_cast<std::size_t>(h.height));
-    ByteReader r(file, 128);
-    if (h.encoding == 0) {
-        const auto raw = r.bytes(lines.size());
-        if (!r.ok())
-            return std::nullopt;
-        std::copy(raw.begin(), raw.end(), lines.begin());
-        return lines;
+// Expands the run-length stream one scan line (all planes) at a time. Runs may carry on from one
+// line into the next, as some writers do; a run past the last line, or a stream that ends early,
+// leaves the file undecodable, which shows as soon as the line it ends in is asked for.
+class ScanLines {
+public:
+    ScanLines(const PcxHeader& h, Bytes file)
+        : h_(h), reader_(file, 128), line_(h.bytesPerLine * h.planes),
+          left_(line_.size() * static_cast<std::size_t>(h.height))
+    {
     }
-    for (std::size_t at = 0; at < lines.size();) {
-        std::uint8_t value = r.u8();
-        std::size_t count = 1;
-        if ((value & 0xC0) == 0xC0) {
-            count = value & 0x3F;
-            value = r.u8();
+
+    // The next line; null when the stream cannot fill it.
+    const std::uint8_t* next()
+    {
+        for (std::size_t at = 0; at < line_.size();) {
+            if (run_ == 0 && !startRun())
+                return nullptr;
+            const std::size_t n = std::min(run_, line_.size() - at);
+            std::fill_n(line_.begin() + static_cast<std::ptrdiff_t>(at), n, value_);
+            at += n;
+            run_ -= n;
         }
-        if (!r.ok() || count > lines.size() - at)
-            return std::nullopt;
-        std::fill_n(lines.begin() + static_cast<std::ptrdiff_t>(at), count, value);
-        at += count;
+        return line_.data();
     }
-    return lines;
-}
+
+private:
+    bool startRun()
+    {
+        value_ = reader_.u8();
+        run_ = 1;
+        if (h_.encoding != 0 && (value_ & 0xC0) == 0xC0) {
+            run_ = value_ & 0x3F;
+            value_ = reader_.u8();
+        }
+        if (!reader_.ok() || run_ > left_)
+            return false;
+        left_ -= run_;
+        return true;
+    }
+
+    const PcxHeader& h_;
+    ByteReader reader_;
+    std::vector<std::uint8_t> line_;
+    std::size_t left_; // bytes of the whole picture not yet covered by a run
+    std::size_t run_ = 0;
+    std::uint8_t value_ = 0;
+};
 
 std::vector<Rgb> Palette(const PcxHeader& h, Bytes file)
 {
@@ -106,23 +126,24 @@ unsigned IndexAt(const PcxHeader& h, const std::uint8_t* line, std::int64_t x)
 
 } // namespace
 
-std::optional<Image> DecodePcx(Bytes file)
+bool DecodePcx(Bytes file, RowSink& sink)
 {
     if (file.size() < 128 || file[0] != 0x0A)
-        return std::nullopt;
+        return false;
     const auto h = ReadHeader(file);
-    Image img;
-    if (!h || !img.allocate(h->width, h->height))
-        return std::nullopt;
-    const auto lines = ReadScanLines(*h, file);
-    if (!lines)
-        return std::nullopt;
+    if (!h || !BeginPicture(sink, h->width, h->height))
+        return false;
     const bool direct = h->bpp == 8 && h->planes >= 3;
     const auto palette = direct ? std::vector<Rgb>{} : Palette(*h, file);
-    const std::size_t lineBytes = h->bytesPerLine * h->planes;
-    for (int y = 0; y < img.height; ++y) {
-        const std::uint8_t* line = lines->data() + y * lineBytes;
-        std::uint8_t* out = img.row(y);
+    ScanLines lines(*h, file);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(h->width) * 4, 0xFF);
+    for (int y = 0; y < h->height; ++y) {
+        const std::uint8_t* line = lines.next();
+        if (!line)
+            return false;
+        if (!sink.wants(y))
+            continue;
+        std::uint8_t* out = row.data();
         for (std::int64_t x = 0; x < h->width; ++x, out += 4) {
             if (direct) {
                 for (int p = 0; p < h->planes; ++p)
@@ -132,8 +153,9 @@ std::optional<Image> DecodePcx(Bytes file)
                 std::copy(c.begin(), c.end(), out);
             }
         }
+        sink.put(y, row.data(), DotFormat::Rgba);
     }
-    return img;
+    return true;
 }
 
 } // namespace quorlin::imaging

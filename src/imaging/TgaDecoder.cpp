@@ -119,18 +119,36 @@ std::optional<std::vector<Rgba>> ReadColourMap(const TgaHeader& h, ByteReader& r
     return map;
 }
 
-void Store(Image& img, const TgaHeader& h, std::size_t index, const Rgba& c)
-{
-    const std::size_t fileRow = index / h.width, fileCol = index % h.width;
-    const int y = static_cast<int>((h.descriptor & 0x20) ? fileRow : h.height - 1 - fileRow);
-    const int x = static_cast<int>((h.descriptor & 0x10) ? h.width - 1 - fileCol : fileCol);
-    std::copy(c.begin(), c.end(), img.row(y) + x * 4);
-}
+// Collects the dots of one file row and hands the row on when it is full, turned the right way.
+class TgaRows {
+public:
+    TgaRows(const TgaHeader& h, RowSink& sink) : h_(h), sink_(sink), row_(static_cast<std::size_t>(h.width) * 4) {}
 
-bool ReadDots(const TgaHeader& h, const TgaDots& dots, ByteReader& r, Image& img)
+    void store(const Rgba& c)
+    {
+        const int x = (h_.descriptor & 0x10) ? h_.width - 1 - column_ : column_;
+        std::copy(c.begin(), c.end(), row_.begin() + x * 4);
+        if (++column_ < h_.width)
+            return;
+        const int y = (h_.descriptor & 0x20) ? fileRow_ : h_.height - 1 - fileRow_;
+        if (sink_.wants(y))
+            sink_.put(y, row_.data(), DotFormat::Rgba);
+        column_ = 0;
+        ++fileRow_;
+    }
+
+private:
+    const TgaHeader& h_;
+    RowSink& sink_;
+    std::vector<std::uint8_t> row_;
+    int column_ = 0, fileRow_ = 0;
+};
+
+bool ReadDots(const TgaHeader& h, const TgaDots& dots, ByteReader& r, RowSink& sink)
 {
     const std::size_t total = static_cast<std::size_t>(h.width) * h.height;
     const std::size_t size = dots.bytesPerDot();
+    TgaRows rows(h, sink);
     for (std::size_t i = 0; i < total;) {
         std::size_t count = 1;
         bool run = false;
@@ -147,7 +165,7 @@ bool ReadDots(const TgaHeader& h, const TgaDots& dots, ByteReader& r, Image& img
             const auto c = dots.colour(first.data() + (run ? 0 : k * size));
             if (!c)
                 return false;
-            Store(img, h, i, *c);
+            rows.store(*c);
         }
     }
     return true;
@@ -167,22 +185,19 @@ bool LooksLikeTga(Bytes file)
     return h.rle() ? file.size() > header : file.size() >= header + dots;
 }
 
-std::optional<Image> DecodeTga(Bytes file)
+bool DecodeTga(Bytes file, RowSink& sink)
 {
     if (file.size() < 18)
-        return std::nullopt;
+        return false;
     const TgaHeader h = ReadHeader(file);
     if (!ValidHeader(h))
-        return std::nullopt;
+        return false;
     ByteReader r(file, 18 + h.idLength);
     auto map = ReadColourMap(h, r);
-    Image img;
-    if (!map || !img.allocate(h.width, h.height))
-        return std::nullopt;
+    if (!map || !BeginPicture(sink, h.width, h.height))
+        return false;
     const TgaDots dots(h, std::move(*map));
-    if (!ReadDots(h, dots, r, img))
-        return std::nullopt;
-    return img;
+    return ReadDots(h, dots, r, sink);
 }
 
 } // namespace quorlin::imaging

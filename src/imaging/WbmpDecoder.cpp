@@ -54,24 +54,24 @@ bool LooksLikeWbmp(Bytes file)
            file.size() - h->dotsAt == RowBytes(*h) * h->height;
 }
 
-std::optional<Image> DecodeWbmp(Bytes file)
+bool DecodeWbmp(Bytes file, RowSink& sink)
 {
     const auto h = ReadHeader(file);
-    Image img;
-    if (!h || !img.allocate(static_cast<std::int64_t>(h->width), static_cast<std::int64_t>(h->height)))
-        return std::nullopt;
+    if (!h || (file.size() - h->dotsAt) / RowBytes(*h) < h->height ||
+        !BeginPicture(sink, static_cast<std::int64_t>(h->width), static_cast<std::int64_t>(h->height)))
+        return false;
     const std::size_t rowBytes = RowBytes(*h);
-    if ((file.size() - h->dotsAt) / rowBytes < h->height)
-        return std::nullopt;
-    for (int y = 0; y < img.height; ++y) {
+    const int width = static_cast<int>(h->width), height = static_cast<int>(h->height);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        if (!sink.wants(y))
+            continue;
         const std::uint8_t* src = file.data() + h->dotsAt + y * rowBytes;
-        std::uint8_t* out = img.row(y);
-        for (int x = 0; x < img.width; ++x, out += 4) {
-            const std::uint8_t v = ((src[x / 8] >> (7 - x % 8)) & 1) ? 0xFF : 0;
-            out[0] = out[1] = out[2] = v;
-        }
+        for (int x = 0; x < width; ++x)
+            row[x] = ((src[x / 8] >> (7 - x % 8)) & 1) ? 0xFF : 0;
+        sink.put(y, row.data(), DotFormat::Grey);
     }
-    return img;
+    return true;
 }
 
 } // namespace quorlin::imaging

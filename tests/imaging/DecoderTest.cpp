@@ -8,6 +8,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace quorlin::imaging;
@@ -116,14 +122,13 @@ TEST(Decoders, HugeClaimsAreRefusedBeforeAllocating)
     File gif = Gif({0x84, 0x8F, 0xA9, 0x00});
     Put16(gif, 24, 0xFFFF);
     Put16(gif, 26, 0xFFFF);
-    using Decoder = std::optional<Image> (*)(quorlin::imaging::Bytes);
-    const std::tuple<const char*, File, Decoder> cases[] = {{"bmp", bmp, DecodeBmp},
-                                                            {"pcx", pcx, DecodePcx},
-                                                            {"tga", tga, DecodeTga},
-                                                            {"wbmp", wbmp, DecodeWbmp},
-                                                            {"gif", gif, DecodeGif}};
+    const std::tuple<const char*, File, RowDecoder> cases[] = {{"bmp", bmp, DecodeBmp},
+                                                               {"pcx", pcx, DecodePcx},
+                                                               {"tga", tga, DecodeTga},
+                                                               {"wbmp", wbmp, DecodeWbmp},
+                                                               {"gif", gif, DecodeGif}};
     for (const auto& [name, file, decode] : cases)
-        EXPECT_FALSE(decode(file)) << name;
+        EXPECT_FALSE(DecodeWith(decode, file)) << name;
     // Without a signature, a header that does not fit its file is not taken for a picture at all.
     EXPECT_EQ(DetectFormat(tga), ImageFormat::Unknown);
     EXPECT_EQ(DetectFormat(wbmp), ImageFormat::Unknown);
@@ -196,38 +201,38 @@ TEST(Decoders, MngEmbeddedImagesAreHeldToTheMemoryBudget)
 TEST(Decoders, TruncatedFilesAreRefused)
 {
     const File bmp = SmallBmp();
-    ASSERT_TRUE(DecodeBmp(bmp));
-    EXPECT_FALSE(DecodeBmp(File(bmp.begin(), bmp.end() - 20)));
-    EXPECT_FALSE(DecodeBmp(File(bmp.begin(), bmp.begin() + 30)));
+    ASSERT_TRUE(DecodeWith(DecodeBmp, bmp));
+    EXPECT_FALSE(DecodeWith(DecodeBmp, File(bmp.begin(), bmp.end() - 20)));
+    EXPECT_FALSE(DecodeWith(DecodeBmp, File(bmp.begin(), bmp.begin() + 30)));
     // RLE8 stream that stops before its end-of-picture mark.
-    EXPECT_TRUE(DecodeBmp(IndexedBmp(2, 0, 1, {4, 1, 0, 0, 4, 0, 0, 1})));
-    EXPECT_FALSE(DecodeBmp(IndexedBmp(2, 0, 1, {4, 1, 0, 0, 4})));
+    EXPECT_TRUE(DecodeWith(DecodeBmp, IndexedBmp(2, 0, 1, {4, 1, 0, 0, 4, 0, 0, 1})));
+    EXPECT_FALSE(DecodeWith(DecodeBmp, IndexedBmp(2, 0, 1, {4, 1, 0, 0, 4})));
     const File tga{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    EXPECT_FALSE(DecodeTga(tga));
-    EXPECT_FALSE(DecodePcx(Pcx8(4, 4, {0xC4, 1, 0xC4, 2})));
+    EXPECT_FALSE(DecodeWith(DecodeTga, tga));
+    EXPECT_FALSE(DecodeWith(DecodePcx, Pcx8(4, 4, {0xC4, 1, 0xC4, 2})));
 }
 
 TEST(Decoders, PaletteIndexOutOfRangeIsRefused)
 {
-    EXPECT_TRUE(DecodeBmp(IndexedBmp(8, 7)));
-    EXPECT_FALSE(DecodeBmp(IndexedBmp(2, 7)));
-    EXPECT_FALSE(DecodeBmp(IndexedBmp(2, 0, 1, {4, 9, 0, 1})));
+    EXPECT_TRUE(DecodeWith(DecodeBmp, IndexedBmp(8, 7)));
+    EXPECT_FALSE(DecodeWith(DecodeBmp, IndexedBmp(2, 7)));
+    EXPECT_FALSE(DecodeWith(DecodeBmp, IndexedBmp(2, 0, 1, {4, 9, 0, 1})));
 }
 
 TEST(Decoders, PcxRunsMayCrossLinesButNotTheEnd)
 {
     // 3 x 2 dots, 4 bytes a line: one run of 8 fills both lines.
-    const auto ok = DecodePcx(Pcx8(3, 2, {0xC8, 0x00}));
+    const auto ok = DecodeWith(DecodePcx, Pcx8(3, 2, {0xC8, 0x00}));
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->width, 3);
-    EXPECT_FALSE(DecodePcx(Pcx8(3, 2, {0xC6, 0x00, 0xC3, 0x00})));
-    EXPECT_FALSE(DecodePcx(Pcx8(3, 2, {0xFF, 0x00})));
+    EXPECT_FALSE(DecodeWith(DecodePcx, Pcx8(3, 2, {0xC6, 0x00, 0xC3, 0x00})));
+    EXPECT_FALSE(DecodeWith(DecodePcx, Pcx8(3, 2, {0xFF, 0x00})));
 }
 
 TEST(Decoders, GifWithBadLzwStreamIsRefused)
 {
-    EXPECT_FALSE(DecodeGif(Gif({0xFF, 0xFF, 0xFF, 0xFF})));
-    EXPECT_FALSE(DecodeGif(Gif({})));
+    EXPECT_FALSE(DecodeWith(DecodeGif, Gif({0xFF, 0xFF, 0xFF, 0xFF})));
+    EXPECT_FALSE(DecodeWith(DecodeGif, Gif({})));
 }
 
 TEST(Decoders, FormatComesFromContentNotName)
@@ -253,3 +258,34 @@ TEST(Decoders, HostileFilesGiveMinusOneFromMonoBitmap)
 }
 
 } // namespace
+
+// Small files claiming 16000 x 16000 dots with data for a few rows (bench/hostile/make-hostile.py):
+// each is refused, and decoding it never holds memory for what it only claims. Each runs in a
+// child process so that its peak resident memory can be read on its own.
+TEST(Decoders, HostileSizeClaimsAreRefusedWithoutBallooning)
+{
+    const std::filesystem::path folder = std::filesystem::path(QUORLIN_SOURCE_DIR) / "tests/imaging/hostile";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        ++files;
+        const std::string path = entry.path().string();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The peak grows from what the child shares with this process at the start.
+            rusage before{}, after{};
+            ::getrusage(RUSAGE_SELF, &before);
+            const auto bytes = ReadFileBytes(path);
+            const bool refused = bytes && !DecodeGrey(*bytes, 576) && !DecodeGrey(*bytes, 0);
+            ::getrusage(RUSAGE_SELF, &after);
+            // The old whole-picture decoding took 1 to 2.5 GB here.
+            ::_exit(!refused ? 1 : after.ru_maxrss - before.ru_maxrss > 100 * 1024 ? 2 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << path;
+        EXPECT_NE(WEXITSTATUS(status), 1) << path << " was not refused";
+        EXPECT_NE(WEXITSTATUS(status), 2) << path << " took more than 100 MB";
+    }
+    EXPECT_EQ(files, 13);
+}

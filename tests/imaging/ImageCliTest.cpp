@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <sstream>
 
 namespace {
@@ -44,6 +45,30 @@ TEST(ImageCli, MonoWritesTheScaledDotsAsPbm)
 
     ASSERT_EQ(Quorlinctl("image mono " + in + " --max-width 0 -o " + (dir / "b.pbm").string(), dir), 0);
     EXPECT_EQ(ReadFile(dir / "b.pbm").substr(0, 11), "P4\n600 300\n");
+
+    // Far wider than high: still no wider than the maximum, one row high.
+    const auto flat = WriteBmp(dir / "flat.bmp", 600, 1, Black);
+    ASSERT_EQ(Quorlinctl("image mono " + flat + " -o " + (dir / "c.pbm").string(), dir), 0);
+    EXPECT_EQ(ReadFile(dir / "c.pbm"), "P4\n576 1\n" + std::string(72, '\xFF'));
+}
+
+TEST(ImageCli, DitherChoosesHowGreyBecomesDots)
+{
+    // A mid-grey picture: the adaptive threshold prints it white, the dithers half black.
+    TempDir dir;
+    const auto grey = WriteBmp(dir / "grey.bmp", 64, 64, [](int, int) { return Rgb{128, 128, 128}; });
+    const auto blackDots = [&](const std::string& dither) {
+        const auto out = dir / ("g-" + dither + ".pbm");
+        EXPECT_EQ(Quorlinctl("image mono " + grey + " --dither " + dither + " -o " + out.string(), dir), 0);
+        const std::string pbm = ReadFile(out).substr(std::string("P4\n64 64\n").size());
+        int bits = 0;
+        for (const char c : pbm)
+            bits += std::popcount(static_cast<unsigned char>(c));
+        return bits;
+    };
+    EXPECT_EQ(blackDots("adaptive"), 0);
+    for (const char* dither : {"floyd-steinberg", "atkinson", "ordered"})
+        EXPECT_NEAR(blackDots(dither), 64 * 64 / 2, 64 * 64 / 10) << dither;
 }
 
 TEST(ImageCli, RefusesBadInput)
@@ -57,7 +82,8 @@ TEST(ImageCli, RefusesBadInput)
     for (const std::string& bad : std::initializer_list<std::string>{
              "mono " + in + " --max-width -1 -o x.pbm", "mono " + in + " --max-width", "mono " + in + " --bogus",
              "mono " + in + " --max-width 12x -o x.pbm", "mono " + in, "mono " + in + " " + in + " -o x.pbm",
-             "nv " + in + " --kc1 256", "nv " + in + " --max-width 10", "logo", "draw " + in})
+             "nv " + in + " --kc1 256", "nv " + in + " --max-width 10", "logo", "draw " + in,
+             "mono " + in + " --dither -o x.pbm", "logo " + in + " --dither random"})
         EXPECT_EQ(Quorlinctl("image " + bad, dir), 2) << bad;
 }
 

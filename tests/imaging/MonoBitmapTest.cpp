@@ -97,17 +97,28 @@ TEST(MonoBitmap, ScalingSamplesRowsCountedFromTheBottom)
     const GreyImage scaled = GreyLevels(picture, 3);
     ASSERT_EQ(scaled.width, 3);
     ASSERT_EQ(scaled.height, 2);
-    EXPECT_EQ(scaled.dots, (std::vector<std::uint8_t>{20, 22, 24, 40, 42, 44}));
-    // Not wider, or a height that would truncate to 0: the picture keeps its size.
+    EXPECT_EQ(std::vector<std::uint8_t>(scaled.dots.begin(), scaled.dots.end()),
+              (std::vector<std::uint8_t>{20, 22, 24, 40, 42, 44}));
+    // Not wider: the picture keeps its size.
     for (const int maxWidth : {0, 7, 8}) {
         const GreyImage same = GreyLevels(picture, maxWidth);
         EXPECT_EQ(same.width, 7) << maxWidth;
         EXPECT_EQ(same.height, 5) << maxWidth;
         EXPECT_EQ(same.dots[7], 10) << maxWidth;
     }
-    Image flat;
-    ASSERT_TRUE(flat.allocate(100, 1));
-    EXPECT_EQ(GreyLevels(flat, 50).width, 100);
+}
+
+TEST(MonoBitmap, FlatPicturesKeepToTheMaximumWidthWithOneRow)
+{
+    // Heights that would round down to no row at all: 600 x 1 and 100 000 x 2 at 576 dots.
+    TempDir dir;
+    for (const auto& [w, h] : {std::pair{600, 1}, std::pair{100000, 2}, std::pair{1153, 2}}) {
+        MonoBitmap bitmap;
+        ASSERT_EQ(bitmap.load(WriteBmp(dir / "flat.bmp", w, h, Black), MonoBitmap::Layout::Column, 576), 576) << w;
+        EXPECT_EQ(bitmap.width, 576) << w;
+        EXPECT_EQ(bitmap.height, 1) << w;
+        EXPECT_EQ(std::count(bitmap.data.begin(), bitmap.data.end(), 0x80), 576) << w;
+    }
 }
 
 TEST(MonoBitmap, GreyLevelsLayTransparentDotsOverWhite)
@@ -118,7 +129,9 @@ TEST(MonoBitmap, GreyLevelsLayTransparentDotsOverWhite)
                                      {0, 0, 0, 0},     {0, 0, 0, 128},   {255, 255, 255, 255}};
     for (int i = 0; i < 6; ++i)
         std::copy_n(dots[i], 4, picture.row(0) + i * 4);
-    EXPECT_EQ(GreyLevels(picture).dots, (std::vector<std::uint8_t>{76, 149, 29, 255, 127, 255}));
+    const auto grey = GreyLevels(picture).dots;
+    EXPECT_EQ(std::vector<std::uint8_t>(grey.begin(), grey.end()),
+              (std::vector<std::uint8_t>{76, 149, 29, 255, 127, 255}));
 }
 
 TEST(MonoBitmap, TransparentLogoPrintsNothing)

@@ -336,3 +336,25 @@ TEST(Channels, QueueTicketsFromTheStoredTemplate)
 
 } // namespace
 } // namespace quorlin::vprinter
+
+namespace quorlin::vprinter {
+namespace {
+
+TEST(Channels, KeptReceiptsAreHeldToAMemoryBudget)
+{
+    // Three receipts of 576 x 20000 dots: together past the budget, so the oldest goes.
+    Options o;
+    o.rawPort = o.configPort = -1;
+    VirtualPrinter printer(o);
+    std::string stream;
+    for (int i = 0; i < 3; ++i)
+        stream += test::Hex("1d 76 30 00 48 00 20 4e") + std::string(72 * 20000, '\x81') + test::Hex("1d 56 00");
+    printer.Inject("raw", std::vector<std::uint8_t>(stream.begin(), stream.end()));
+    const auto receipts = printer.Receipts();
+    ASSERT_EQ(receipts.size(), 2u);
+    EXPECT_EQ(receipts.back().number, 3);
+    EXPECT_EQ(receipts.back().image.height, 20000);
+}
+
+} // namespace
+} // namespace quorlin::vprinter

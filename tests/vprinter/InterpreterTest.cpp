@@ -128,12 +128,11 @@ TEST(Interpreter, SplitReadsGiveTheSameReceiptAsOneRead)
 
 TEST(Interpreter, HugeAnnouncedLengthsHoldOnlyWhatArrived)
 {
-    // Headers announcing far more than arrives: the printer waits, holding the bytes that came.
+    // Headers announcing more than arrives, but no more than the printer keeps: it waits, holding
+    // the bytes that came.
     const std::string cases[] = {
         Hex("1d 76 30 00 ff ff ff ff") + std::string(1000, '\x55'),
-        Hex("1d 38 4c ff ff ff ff 30 43") + std::string(1000, '\x55'),
         Hex("1d 28 4c ff ff 30 43 30 20 20 01 ff ff ff ff 31") + std::string(1000, '\x55'),
-        Hex("1c 71 ff ff ff ff ff") + std::string(1000, '\x55'),
         Hex("1d 28 6b 30 80 ff ff") + std::string(1000, '\x55'),
     };
     for (const auto& c : cases) {
@@ -145,6 +144,58 @@ TEST(Interpreter, HugeAnnouncedLengthsHoldOnlyWhatArrived)
         EXPECT_EQ(bench.interpreter.PendingBytes(), 0u);
         EXPECT_EQ(bench.EventsNamed("incomplete").size(), 1u);
     }
+}
+
+// Feeds `header`, then `length` bytes of `fill` in reads of 64 KiB, then `tail`; the bytes waiting
+// in the buffer never pass the printer's limit.
+void FeedLong(Bench& bench, const std::string& header, std::size_t length, char fill, const std::string& tail)
+{
+    bench.interpreter.Feed(AsBytes(header));
+    const std::string chunk(65536, fill);
+    for (std::size_t sent = 0; sent < length; sent += chunk.size()) {
+        bench.interpreter.Feed(AsBytes(std::string_view(chunk).substr(0, std::min(chunk.size(), length - sent))));
+        ASSERT_LE(bench.interpreter.PendingBytes(), Interpreter::kMaxPendingBytes);
+    }
+    bench.Feed(tail);
+}
+
+TEST(Interpreter, CommandsLongerThanThePrinterHoldsAreDroppedAsTheyArrive)
+{
+    // 4 MiB of GS 8 L parameters: more than any NV graphic. The parameters go as they arrive, the
+    // text after them prints.
+    Bench graphics;
+    const std::size_t params = 0x400000;
+    FeedLong(graphics, Hex("1d 38 4c 00 00 40 00"), 3 << 20, '\x5a', "");
+    FeedLong(graphics, "", params - (3 << 20), '\x5a', "AB" + Hex("1d 56 00"));
+    const auto dropped = graphics.EventsNamed("GS 8 L");
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0]["discarded"], params);
+    ASSERT_EQ(graphics.receipts.size(), 1u);
+    EXPECT_EQ(graphics.EventsNamed("text").at(0)["text"], "AB");
+
+    // Two FS q logos of 65535 x 65535 units, far past NV memory: dropped as they come.
+    Bench logos;
+    FeedLong(logos, Hex("1c 71 02 ff ff ff ff"), 3 << 20, '\x5a', "");
+    const auto fsq = logos.EventsNamed("FS q");
+    ASSERT_EQ(fsq.size(), 1u);
+    EXPECT_EQ(fsq[0]["discarded"], std::uint64_t{65535} * 65535 * 8);
+    EXPECT_EQ(fsq[0]["logosAfter"], 1);
+    EXPECT_TRUE(logos.receipts.empty());
+}
+
+TEST(Interpreter, RasterRowsPastTheLongestReceiptAreDropped)
+{
+    // 576 dots wide and 65535 rows: 24000 rows print (ending a receipt at the roll limit), the
+    // rest is dropped, and the stream goes on after it.
+    Bench bench;
+    const std::size_t rows = 65535, kept = Printer::kMaxReceiptDots;
+    FeedLong(bench, Hex("1d 76 30 00 48 00 ff ff"), 72 * rows, '\xff', "AB" + Hex("1d 56 00"));
+    const auto raster = bench.EventsNamed("GS v 0");
+    ASSERT_EQ(raster.size(), 1u);
+    EXPECT_EQ(raster[0]["height"], kept);
+    EXPECT_EQ(raster[0]["discarded"], 72 * (rows - kept));
+    ASSERT_GE(bench.receipts.size(), 2u);
+    EXPECT_EQ(bench.EventsNamed("text").at(0)["text"], "AB");
 }
 
 TEST(Interpreter, DoubleByteTextFollowsTheStoredLanguage)

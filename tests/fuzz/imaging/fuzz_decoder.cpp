@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto img = quorlin::imaging::QUORLIN_FUZZ_DECODER({data, size});
+    const auto img = quorlin::imaging::DecodeWith(quorlin::imaging::QUORLIN_FUZZ_DECODER, {data, size});
     if (img && (img->width <= 0 || img->height <= 0 ||
                 img->rgba.size() != static_cast<std::size_t>(img->width) * img->height * 4 ||
                 static_cast<std::uint64_t>(img->width) * img->height > quorlin::imaging::PixelLimit()))

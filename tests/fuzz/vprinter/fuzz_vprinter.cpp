@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t pos = 1; pos < size; pos += chunk) {
         const std::size_t n = std::min(chunk, size - pos);
         interpreter.Feed({data + pos, n});
-        if (interpreter.PendingBytes() > pos + n)
+        if (interpreter.PendingBytes() > pos + n || interpreter.PendingBytes() > Interpreter::kMaxPendingBytes)
             std::abort();
     }
     interpreter.EndOfData();

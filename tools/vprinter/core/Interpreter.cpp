@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint8_t ESC = 0x1B, GS = 0x1D, FS = 0x1C, DLE = 0x10, US = 0x1F, NUL = 0x00;
 // A NUL-terminated field longer than this is taken as garbage, not as a field still arriving.
 constexpr std::size_t kMaxTerminated = 255;
+constexpr std::size_t kMaxEventText = 4096;
 
 int U16(const std::uint8_t* p)
 {
@@ -94,6 +95,7 @@ void Interpreter::EndOfData()
 
 void Interpreter::Reset()
 {
+    m_dropping = Dropping{};
     if (PendingBytes() > 0)
         Emit("incomplete", Bytes(m_buffer).subspan(m_start), {{"note", "connection ended inside a command"}});
     m_buffer.clear();
@@ -109,6 +111,12 @@ void Interpreter::Run(bool atEnd)
         if (!used)
             break;
         m_start += *used;
+    }
+    // No command may wait for more than the printer keeps: what is left of one is dropped.
+    if (PendingBytes() > kMaxPendingBytes) {
+        Emit("discarded", Bytes(m_buffer).subspan(m_start),
+             {{"error", "command longer than the printer holds; dropped"}, {"length", PendingBytes()}});
+        m_start = m_buffer.size();
     }
     FlushText();
     // Compact only when the dead head is large, so a long command does not copy per read.
@@ -153,6 +161,8 @@ Interpreter::Step Interpreter::Parse(Bytes in, bool atEnd)
 {
     if (m_firmware.remaining > 0)
         return FirmwareData(in);
+    if (m_dropping.bytes > 0 || m_dropping.logos > 0)
+        return Discarding(in);
     const std::uint8_t b = in[0];
     auto& p = m_printer;
     switch (b) {
@@ -226,7 +236,9 @@ Interpreter::Step Interpreter::ParseText(Bytes in)
     if (cp == 0)
         cp = 0xFFFD;
     p.PutChar(cp);
-    m_text += ToUtf8(cp);
+    // The event shows the start of a long run of text; the byte count covers all of it.
+    if (m_text.size() < kMaxEventText)
+        m_text += ToUtf8(cp);
     m_textBytes += used;
     return used;
 }
@@ -712,6 +724,34 @@ Interpreter::Step Interpreter::Generic(Bytes in, std::size_t headerLength, const
     return len;
 }
 
+std::size_t Interpreter::RasterCap() const
+{
+    return 8 + static_cast<std::size_t>(m_printer.PaperDots() / 8) * Printer::kMaxReceiptDots;
+}
+
+Interpreter::Step Interpreter::Discard(Bytes in, std::size_t headerLength, std::uint64_t rest, int logos,
+                                       const std::string& name)
+{
+    Emit(name, in.first(headerLength),
+         {{"error", "longer than the printer holds; dropped"}, {"discarded", rest}, {"logosAfter", logos}});
+    m_dropping = {rest, logos};
+    return headerLength;
+}
+
+Interpreter::Step Interpreter::Discarding(Bytes in)
+{
+    if (m_dropping.bytes > 0) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(m_dropping.bytes, in.size()));
+        m_dropping.bytes -= n;
+        return n;
+    }
+    if (in.size() < 4)
+        return std::nullopt;
+    m_dropping.bytes = static_cast<std::uint64_t>(U16(&in[0])) * U16(&in[2]) * 8;
+    --m_dropping.logos;
+    return 4;
+}
+
 Interpreter::Step Interpreter::BitImage(Bytes in)
 {
     if (in.size() < 5)
@@ -745,7 +785,12 @@ Interpreter::Step Interpreter::RasterCommand(Bytes in)
     if (in.size() < 8)
         return std::nullopt;
     const int x = U16(&in[4]);
-    const int y = U16(&in[6]);
+    const int announced = U16(&in[6]);
+    const std::size_t total = 8 + static_cast<std::size_t>(x) * announced;
+    // Rows past what the paper could take are dropped as they arrive.
+    const int y = x == 0 ? announced : static_cast<int>(std::min<std::size_t>(announced, (RasterCap() - 8) / x));
+    if (x > 0 && y == 0)
+        return Discard(in, 8, total - 8, 0, "GS v 0");
     const std::size_t len = 8 + static_cast<std::size_t>(x) * y;
     if (in.size() < len)
         return std::nullopt;
@@ -754,7 +799,13 @@ Interpreter::Step Interpreter::RasterCommand(Bytes in)
         Emit("GS v 0", in.first(len), {{"error", "empty picture"}});
         return len;
     }
-    Emit("GS v 0", in.first(len), {{"width", x * 8}, {"height", y}, {"scaleX", sx}, {"scaleY", sy}});
+    json fields = {{"width", x * 8}, {"height", y}, {"scaleX", sx}, {"scaleY", sy}};
+    if (len < total) {
+        fields["discarded"] = total - len;
+        fields["note"] = "rows past the longest receipt dropped";
+        m_dropping.bytes = total - len;
+    }
+    Emit("GS v 0", in.first(len), fields);
     m_printer.PrintGraphic(Magnify(FromRows(&in[8], x, y, m_printer.PrintableWidth() / sx + 8), sx, sy));
     return len;
 }
@@ -764,7 +815,7 @@ Interpreter::Step Interpreter::LogoDefinition(Bytes in)
     if (in.size() < 3)
         return std::nullopt;
     const int count = in[2];
-    std::size_t pos = 3;
+    std::size_t pos = 3, stored = 0;
     std::vector<std::pair<std::size_t, std::pair<int, int>>> parts;
     for (int i = 0; i < count; ++i) {
         if (in.size() < pos + 4)
@@ -772,6 +823,10 @@ Interpreter::Step Interpreter::LogoDefinition(Bytes in)
         const int x = U16(&in[pos]);
         const int y = U16(&in[pos + 2]);
         const std::size_t k = static_cast<std::size_t>(x) * y * 8;
+        // More logos than the memory holds: the whole command is dropped as it arrives.
+        stored += k;
+        if (stored > Printer::kNvCapacity)
+            return Discard(in, pos + 4, k, count - i - 1, "FS q");
         if (in.size() < pos + 4 + k)
             return std::nullopt;
         parts.push_back({pos + 4, {x, y}});
@@ -1005,6 +1060,8 @@ Interpreter::Step Interpreter::GraphicsCommand(Bytes in, bool wideLength)
                                                 (static_cast<std::size_t>(in[5]) << 16) |
                                                 (static_cast<std::size_t>(in[6]) << 24)
                                           : static_cast<std::size_t>(U16(&in[3]));
+    if (header + params > kMaxGraphicsBytes)
+        return Discard(in, header, params, 0, wideLength ? "GS 8 L" : "GS ( L");
     if (in.size() - header < params)
         return std::nullopt;
     const std::size_t len = header + params;

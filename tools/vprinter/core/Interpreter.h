@@ -16,10 +16,18 @@ namespace quorlin::vprinter {
 
 // Reads the ESC/POS byte stream of one channel and carries out each command on the shared
 // printer. Commands may arrive split over any number of reads: bytes of an unfinished command
-// wait in a buffer that holds only what has arrived, whatever length a header announces.
-// Every command, known or not, becomes one event; nothing in the stream is fatal.
+// wait in a buffer that holds only what has arrived, whatever length a header announces, and
+// never more than the printer could use: a raster picture keeps the rows that fit its paper
+// width times the longest receipt, NV definitions what their memory holds; the rest of such a
+// command is dropped as it arrives, with an event. Every command, known or not, becomes one
+// event; nothing in the stream is fatal.
 class Interpreter {
 public:
+    // The largest NV graphics command kept (a definition of 8192 x 2304 dots) and, above any
+    // command's own limit, the most bytes ever waiting in the buffer.
+    static constexpr std::size_t kMaxGraphicsBytes = 16 + 1024 * 2304;
+    static constexpr std::size_t kMaxPendingBytes = kMaxGraphicsBytes + 65536;
+
     using ReplySink = std::function<void(std::vector<std::uint8_t>)>;
 
     Interpreter(Printer& printer, std::string channel, ReplySink reply);
@@ -61,6 +69,9 @@ private:
     Step LogoDefinition(Bytes in);
     Step BitImage(Bytes in);
     Step Generic(Bytes in, std::size_t headerLength, const char* name);
+    Step Discarding(Bytes in);
+    Step Discard(Bytes in, std::size_t headerLength, std::uint64_t rest, int logos, const std::string& name);
+    std::size_t RasterCap() const;
 
     void GraphicsFunction(Bytes all, Bytes params);
     void PrintQr(Bytes raw);
@@ -93,6 +104,12 @@ private:
     } m_firmware;
     std::function<void()> m_hangUp;
     bool m_hungUp = false;
+    // The rest of a command too long to keep: bytes to drop, then FS q logos still to come, each
+    // a four-byte size header and its dots.
+    struct Dropping {
+        std::uint64_t bytes = 0;
+        int logos = 0;
+    } m_dropping;
     Bitmap m_downloaded; // GS * image
     Bitmap m_buffered;   // GS ( L function 112 image
 };

@@ -28,6 +28,9 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kKeptReceipts = 20;
+// Dots of the kept receipts together (a byte each), beyond the newest one: long receipts push
+// older ones out sooner.
+constexpr std::size_t kKeptReceiptDots = std::size_t{24} << 20;
 constexpr std::size_t kKeptEvents = 500;
 // A sender quiet for this long has finished its block (decides look-ahead commands).
 constexpr auto kIdle = std::chrono::milliseconds(150);
@@ -747,8 +750,13 @@ void VirtualPrinter::OnReceipt(const Receipt& receipt)
     m_printer.Event(
         {{"cmd", "receipt"}, {"number", receipt.number}, {"ending", receipt.ending}, {"height", receipt.image.height}});
     m_receipts.push_back(receipt);
-    if (m_receipts.size() > kKeptReceipts)
+    std::size_t dots = 0;
+    for (const Receipt& r : m_receipts)
+        dots += r.image.dots.size();
+    while (m_receipts.size() > kKeptReceipts || (m_receipts.size() > 1 && dots > kKeptReceiptDots)) {
+        dots -= m_receipts.front().image.dots.size();
         m_receipts.pop_front();
+    }
 }
 
 void VirtualPrinter::WriteState()
