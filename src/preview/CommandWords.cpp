@@ -322,10 +322,11 @@ CommandLine DescribeEvent(const json& e)
         line.count = e.value("count", 1u);
         return line;
     }
-    if (cmd == "incomplete") {
+    if (cmd == "incomplete" || cmd == "discarded") {
+        // The start of a command the printer could not take whole.
         line.code = "…";
         line.phrases = {P("", {Str(e, "hex")})};
-        line.note = "the job ends inside this command";
+        line.note = cmd == "incomplete" ? "the job ends inside this command" : Str(e, "error");
         line.kind = CommandKind::Error;
         return line;
     }
