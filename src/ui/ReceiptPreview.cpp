@@ -131,7 +131,6 @@ ReceiptPreview::ReceiptPreview(ComposerPanel* composer, QWidget* parent) : QDial
     });
     m_texts.apply();
     setWindowTitle(TranslateQ("Receipt preview"));
-    render();
 }
 
 ReceiptPreview::~ReceiptPreview() = default;
@@ -150,7 +149,14 @@ void ReceiptPreview::retranslate()
 
 void ReceiptPreview::schedule()
 {
-    m_pause->start();
+    if (isVisible())
+        m_pause->start();
+}
+
+void ReceiptPreview::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    render();
 }
 
 void ReceiptPreview::render()

@@ -41,6 +41,10 @@ signals:
     // A new picture and command list are shown.
     void rendered();
 
+protected:
+    // A closed preview draws nothing; it catches up when it is shown again.
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct Shown;
     void render();

@@ -116,9 +116,11 @@ private slots:
         child<QComboBox>(*p, "paper")->setCurrentIndex(0);
         QTRY_COMPARE(picture(*p).width(), 384);
 
-        // Closing and opening again shows the same window, still following the composer.
+        // Closing and opening again shows the same window, caught up with the composer.
         p->close();
+        composer()->setPlainText(QStringLiteral("Edited while closed"));
         QCOMPARE(openPreview(), p);
+        QTRY_VERIFY(commands(*p).contains(QStringLiteral("\"Edited while closed\"")));
         composer()->clear();
         QTRY_COMPARE(summary(*p), QStringLiteral("The input data is empty!"));
         QVERIFY(commands(*p).isEmpty());
