@@ -4,6 +4,7 @@
 #include "link/LinkWorker.h"
 #include "link/PrinterLink.h"
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ struct EffectiveLink {
     ValueSource address = ValueSource::Default;
     ValueSource baud = ValueSource::Default;
     ValueSource timeout = ValueSource::Default;
+    // --preview: the picture to draw the job into. The bytes then go to a capture file of this
+    // process (config.outputFile), so nothing can reach a printer.
+    std::filesystem::path preview;
+    int previewPaperDots = 0;
+    int previewLanguage = 0;
 };
 
 // Reads the link settings of Printer.ini and applies the link options over them. Throws
@@ -51,7 +57,10 @@ std::string FailureReason(const PortConfig& config, const LinkResult& result);
 
 // Configures the link from the options, runs `job` synchronously on a link worker (Ctrl+C stops
 // it), prints the final status line on standard output and, on failure, the target and the
-// system's reason on standard error. kExitOk when the job succeeded, kExitFailed otherwise.
+// system's reason on standard error. kExitOk when the job succeeded, kExitFailed otherwise. A
+// send of more than 1 MB shows its progress on standard error when that is a terminal.
+// With --preview the job's bytes are drawn into the picture instead and the summary line is
+// printed in place of the status line.
 int RunPrinterJob(const Arguments& args, const Job& job);
 
 // The same with the link already resolved (for commands that check before sending). `target`

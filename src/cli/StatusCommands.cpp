@@ -109,8 +109,8 @@ std::vector<std::uint32_t> Addresses(const Arguments& args)
 // Several printers, or the lamps, are network printers only.
 void RequireNetworkLink(const Arguments& args)
 {
-    if (args.Has("--output"))
-        throw UsageError("status needs a printer that answers; --output cannot");
+    if (args.Has("--output") || args.Has("--preview"))
+        throw UsageError("status needs a printer that answers; --output and --preview cannot");
     if (args.Has("--device") || args.Has("--baud"))
         throw UsageError("--device and --baud do not apply to network printers");
     if (const auto port = args.Value("--port"); port && *port != "net")
@@ -121,7 +121,7 @@ int RunOne(const Arguments& args)
 {
     const EffectiveLink link = ResolveLink(args);
     if (!link.config.outputFile.empty())
-        throw UsageError("status needs a printer that answers; --output cannot");
+        throw UsageError("status needs a printer that answers; --output and --preview cannot");
     LinkResult result;
     const auto status = AskPrinter(link, args, result);
     const std::string target = DescribeTarget(link.config);
@@ -290,6 +290,9 @@ const CommandGroup kStatus{{
 
 int CheckPrinterReady(const EffectiveLink& link, const Arguments& args)
 {
+    // A preview shows what would be sent to a ready printer; no printer is asked.
+    if (!link.preview.empty())
+        return kExitOk;
     LinkResult result;
     const auto status = AskPrinter(link, args, result);
     if (!status) {

@@ -8,15 +8,14 @@ namespace quorlin {
 
 std::optional<std::span<const std::uint8_t>> MemorySource::Next()
 {
-    if (m_given)
-        return std::span<const std::uint8_t>();
-    m_given = true;
-    return m_bytes;
+    const auto piece = m_bytes.subspan(m_given, std::min(kPiece, m_bytes.size() - m_given));
+    m_given += piece.size();
+    return piece;
 }
 
 bool MemorySource::Rewind()
 {
-    m_given = false;
+    m_given = 0;
     return true;
 }
 

@@ -25,8 +25,12 @@ public:
     virtual bool Rewind() = 0;
 };
 
+// A block in memory, given out in pieces of at most kPiece bytes so that a long block reports
+// progress and can be stopped between pieces like a file.
 class MemorySource final : public ByteSource {
 public:
+    static constexpr std::size_t kPiece = 256 * 1024;
+
     explicit MemorySource(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
     std::uint64_t Size() const override { return m_bytes.size(); }
     std::optional<std::span<const std::uint8_t>> Next() override;
@@ -34,7 +38,7 @@ public:
 
 private:
     std::span<const std::uint8_t> m_bytes;
-    bool m_given = false;
+    std::size_t m_given = 0;
 };
 
 class FileSource final : public ByteSource {

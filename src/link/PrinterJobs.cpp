@@ -58,21 +58,27 @@ Job SendRepetitions(Repetition plan, std::shared_ptr<FileSource> file)
             if (!sent && outcome)
                 outcome = sent;
         };
-        int done = 0;
-        std::function<void()> sendBlock;
-        if (file)
-            sendBlock = [&] {
-                file->Rewind();
-                keep(Link().SendData(*file));
-            };
+        // Progress counts the bytes of the blocks: the number lines and stamps are small.
+        const auto blockSize = static_cast<std::int64_t>(file ? file->Size() : plan.block.size());
+        const std::int64_t total = blockSize * plan.count;
+        std::int64_t done = 0;
+        const SendProgress progress = [&](std::uint64_t sent, std::uint64_t) {
+            control.Progress(done + static_cast<std::int64_t>(sent), total);
+        };
+        MemorySource memory(std::span(reinterpret_cast<const std::uint8_t*>(plan.block.data()), plan.block.size()));
+        ByteSource& block = file ? static_cast<ByteSource&>(*file) : memory;
         RunRepetitions(
             plan, [&](std::string_view bytes) { keep(SendData(bytes)); },
             [&] {
                 ShowStatus();
-                control.Progress(++done, plan.count);
+                done += blockSize;
+                control.Progress(done, total);
                 return !control.Stopped();
             },
-            sendBlock);
+            [&] {
+                block.Rewind();
+                keep(Link().SendData(block, progress));
+            });
         return outcome;
     };
 }

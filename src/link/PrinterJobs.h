@@ -10,7 +10,7 @@
 
 // The main window's printer jobs, shared with the command line: each is one function here, run
 // on the link worker by the window and synchronously by quorlinctl. Every job leaves its own
-// report in StatusText.
+// report in StatusText. The jobs that send files and blocks report their progress in bytes.
 namespace quorlin::jobs {
 
 // Opens the cash drawer; reports "Open the cash box success" or "Failed to open the cash box".

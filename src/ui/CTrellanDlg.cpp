@@ -19,6 +19,7 @@
 #include "ui/NetworkGroupPanel.h"
 #include "ui/PortSelectionPanel.h"
 #include "ui/QuickCommandsPanel.h"
+#include "ui/ReceiptPreview.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -102,6 +103,14 @@ void CTrellanDlg::buildControls()
     connect(m_composer, &ComposerPanel::fileOpened, this,
             [](const QString& path) { quorlin::Console().setLastChosenFile(path.toStdString()); });
     connect(m_quick, &QuickCommandsPanel::sendClicked, this, &CTrellanDlg::onSend);
+    connect(m_quick, &QuickCommandsPanel::previewClicked, this, [this] {
+        auto* preview = findChild<ReceiptPreview*>();
+        if (!preview)
+            preview = new ReceiptPreview(m_composer, this);
+        preview->show();
+        preview->raise();
+        preview->activateWindow();
+    });
     connect(m_quick, &QuickCommandsPanel::cutClicked, this,
             [this] { runJob(quorlin::jobs::SendFixed(quorlin::kCutPaper)); });
     connect(m_quick, &QuickCommandsPanel::drawerClicked, this, [this] { runJob(quorlin::jobs::OpenDrawer()); });
@@ -318,6 +327,8 @@ void CTrellanDlg::retranslate()
     m_composer->retranslate();
     m_quick->retranslate();
     m_jobBar->retranslate();
+    if (auto* preview = findChild<ReceiptPreview*>())
+        preview->retranslate();
     m_texts.apply();
     updateFileItems();
     setWindowTitle(TranslateQ("Quorlin printer test"));

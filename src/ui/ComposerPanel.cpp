@@ -51,6 +51,8 @@ ComposerPanel::ComposerPanel(QWidget* parent) : QWidget(parent)
 
     connect(m_tabs, &QTabBar::currentChanged, this, &ComposerPanel::onPageChanged);
     connect(m_edit, &CDropEdit::fileDropped, this, &ComposerPanel::openTextFile);
+    connect(m_edit, &CDropEdit::textChanged, this, &ComposerPanel::contentChanged);
+    connect(m_hex, &QCheckBox::toggled, this, &ComposerPanel::contentChanged);
 }
 
 QLayout* ComposerPanel::buildOptionsRow()

@@ -63,6 +63,8 @@ signals:
     void cleared();
     // A file was opened or dropped and is now the remembered one.
     void fileOpened(const QString& path);
+    // The text or the HEX box changed (the preview follows it).
+    void contentChanged();
 
 private:
     QLayout* buildOptionsRow();

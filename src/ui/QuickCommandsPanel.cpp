@@ -21,6 +21,7 @@ QuickCommandsPanel::QuickCommandsPanel(QWidget* parent) : QWidget(parent)
     QFont bold = send->font();
     bold.setBold(true);
     send->setFont(bold);
+    add("preview", "预览", "Preview", &QuickCommandsPanel::previewClicked);
     add("cut", "切纸", "Cut Paper", &QuickCommandsPanel::cutClicked);
     add("drawer", "开钱箱", "Open cash drawer", &QuickCommandsPanel::drawerClicked);
     add("traditional", "繁体测试", "Traditional", &QuickCommandsPanel::traditionalClicked);

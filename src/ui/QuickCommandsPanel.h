@@ -15,14 +15,15 @@ class QuickCommandsPanel : public QWidget {
 public:
     explicit QuickCommandsPanel(QWidget* parent = nullptr);
 
-    // A command's button by its object name ("send", "cut", "drawer", "traditional", "selfTest",
-    // "factoryReset", "driverPrint", "advanced").
+    // A command's button by its object name ("send", "preview", "cut", "drawer", "traditional",
+    // "selfTest", "factoryReset", "driverPrint", "advanced").
     QPushButton* button(const char* name) const;
     QComboBox* languageList() const { return m_language; }
     void retranslate();
 
 signals:
     void sendClicked();
+    void previewClicked();
     void cutClicked();
     void drawerClicked();
     void traditionalClicked();

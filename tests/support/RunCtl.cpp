@@ -2,9 +2,14 @@
 
 #include "support/TempDir.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <future>
+#include <poll.h>
+#include <stdexcept>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quorlin::test {
@@ -63,8 +68,11 @@ CtlOutcome RunProgram(std::vector<std::string> args, const std::vector<std::pair
 
 namespace {
 
-CtlOutcome RunCtlWith(const std::filesystem::path& settingsDir, std::vector<std::string> args,
-                      const std::optional<std::string>& input, std::vector<std::string> launcher)
+// Runs quorlinctl behind `launcher` (empty, or a program that runs it as another user) with
+// `prepare` called in the child before exec.
+template <typename Prepare>
+CtlOutcome RunCtl(const std::filesystem::path& settingsDir, std::vector<std::string> args,
+                  const std::optional<std::string>& input, std::vector<std::string> launcher, Prepare prepare)
 {
     const auto ini = settingsDir / "Printer.ini";
     std::error_code ec;
@@ -80,6 +88,8 @@ CtlOutcome RunCtlWith(const std::filesystem::path& settingsDir, std::vector<std:
         ::dup2(in, 0);
         ::setenv("QUORLIN_CONFIG_DIR", settingsDir.c_str(), 1);
         ::setenv("QUORLIN_LOG_DIR", (settingsDir / "logs").c_str(), 1);
+        ::setenv("QUORLIN_CACHE_DIR", (settingsDir / "cache").c_str(), 1);
+        prepare();
     });
 }
 
@@ -88,7 +98,7 @@ CtlOutcome RunCtlWith(const std::filesystem::path& settingsDir, std::vector<std:
 CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args,
                          const std::optional<std::string>& input)
 {
-    return RunCtlWith(settingsDir, std::move(args), input, {});
+    return RunCtl(settingsDir, std::move(args), input, {}, [] {});
 }
 
 bool CanSwitchUser()
@@ -103,8 +113,45 @@ CtlOutcome RunQuorlinctlUnprivileged(const std::filesystem::path& settingsDir, s
     for (const fs::path& folder : {settingsDir, settingsDir / "logs"})
         fs::permissions(folder, fs::perms::all, ec);
     const std::string id = std::to_string(kNobody);
-    return RunCtlWith(settingsDir, std::move(args), std::nullopt,
-                      {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+    return RunCtl(settingsDir, std::move(args), std::nullopt,
+                  {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"}, [] {});
+}
+
+CtlOutcome RunQuorlinctlOnTerminal(const std::filesystem::path& settingsDir, std::vector<std::string> args)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    const std::string slavePath = ::ptsname(master);
+    // Held open here as well, so that reading the master never fails while the child runs.
+    const int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    std::string written;
+    std::atomic<bool> ended{false};
+    std::thread reader([&] {
+        char buffer[4096];
+        pollfd p{master, POLLIN, 0};
+        for (;;) {
+            if (::poll(&p, 1, 50) > 0) {
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n > 0)
+                    written.append(buffer, static_cast<std::size_t>(n));
+                else
+                    break;
+            } else if (ended) {
+                break;
+            }
+        }
+    });
+    CtlOutcome outcome = RunCtl(settingsDir, std::move(args), std::nullopt, {}, [&] {
+        const int terminal = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+        ::dup2(terminal, 2);
+    });
+    ended = true;
+    reader.join();
+    ::close(slave);
+    ::close(master);
+    outcome.err = written;
+    return outcome;
 }
 
 } // namespace quorlin::test

@@ -24,7 +24,8 @@ CtlOutcome RunProgram(std::vector<std::string> args, const std::vector<std::pair
 
 // Runs the built quorlinctl with `args`, its settings and log kept in `settingsDir`. Standard
 // input is `input`, or empty (not a terminal) when none is given. When `settingsDir` has no
-// Printer.ini, one pointing the printer at kNowhereAddress is written first.
+// Printer.ini, one pointing the printer at kNowhereAddress is written first. Its cache folder is
+// `settingsDir`/cache.
 CtlOutcome RunQuorlinctl(const std::filesystem::path& settingsDir, std::vector<std::string> args,
                          const std::optional<std::string>& input = std::nullopt);
 
@@ -38,5 +39,9 @@ bool CanSwitchUser();
 // `settingsDir` is opened to everyone first, so that the program can read Printer.ini and write
 // its log there. Needs CanSwitchUser().
 CtlOutcome RunQuorlinctlUnprivileged(const std::filesystem::path& settingsDir, std::vector<std::string> args);
+
+// The same with standard error on a pseudo-terminal, as in an interactive shell; what the program
+// wrote to the terminal is in `err` (line ends as the terminal turns them: CR LF).
+CtlOutcome RunQuorlinctlOnTerminal(const std::filesystem::path& settingsDir, std::vector<std::string> args);
 
 } // namespace quorlin::test

@@ -1,0 +1,135 @@
+// Previewing a 10 MB job, from the file to the PNG, for four kinds of job: receipt text (the
+// picture's limit ends the drawing), raster pictures (likewise), logo downloads with their prints
+// (parsed whole: they make little paper) and style toggles (the command limit ends them).
+//   preview_bench [benchmark options]
+//   preview_bench --write-jobs DIR     writes the four jobs as DIR/NAME.bin (bench/run-preview.sh)
+#include "preview/PreviewPicture.h"
+#include "preview/Previewer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kJobBytes = 10 * 1000 * 1000;
+
+std::string Bytes(std::initializer_list<int> bytes)
+{
+    std::string out;
+    for (int b : bytes)
+        out += static_cast<char>(b);
+    return out;
+}
+
+// Receipts of 40 item lines, a total in double size and a cut.
+std::string ReceiptText()
+{
+    std::string job;
+    for (int receipt = 1; job.size() < kJobBytes; ++receipt) {
+        job +=
+            Bytes({0x1b, 0x40, 0x1b, 0x61, 1}) + "RECEIPT " + std::to_string(receipt) + "\n" + Bytes({0x1b, 0x61, 0});
+        for (int item = 1; item <= 40; ++item)
+            job += "Item " + std::to_string(item) + "  Coffee large       2 x 3.50    7.00\n";
+        job += Bytes({0x1d, 0x21, 0x11}) + "TOTAL 280.00\n" + Bytes({0x1d, 0x21, 0, 0x1d, 0x56, 0x42, 0});
+    }
+    return job;
+}
+
+// GS v 0 pictures of 576 x 1000 dots with a pattern, each followed by a cut.
+std::string Raster()
+{
+    std::string job;
+    while (job.size() < kJobBytes) {
+        job += Bytes({0x1d, 0x76, 0x30, 0, 72, 0, 0xe8, 0x03});
+        for (int i = 0; i < 72 * 1000; ++i)
+            job += static_cast<char>((i * 7 + i / 72) & 0xff);
+        job += Bytes({0x1d, 0x56, 0x00});
+    }
+    return job;
+}
+
+// FS q with one 576 x 288 logo again and again, printed with FS p after every 20th download.
+std::string Logos()
+{
+    std::string job;
+    for (int n = 1; job.size() < kJobBytes; ++n) {
+        job += Bytes({0x1c, 0x71, 1, 72, 0, 36, 0});
+        for (int i = 0; i < 72 * 36 * 8; ++i)
+            job += static_cast<char>((i + n) % 3 ? 0x0f : 0xf0);
+        if (n % 20 == 0)
+            job += Bytes({0x1c, 0x70, 1, 0});
+    }
+    return job;
+}
+
+// Bold and double size switched on and off, a character between.
+std::string Toggles()
+{
+    std::string job;
+    while (job.size() < kJobBytes)
+        job += Bytes({0x1b, 0x45, 1, 'a', 0x1d, 0x21, 0x11, 'b', 0x1b, 0x45, 0, 0x1d, 0x21, 0});
+    return job;
+}
+
+struct Job {
+    const char* name;
+    std::string (*make)();
+};
+const Job kJobs[] = {{"text", ReceiptText}, {"raster", Raster}, {"logos", Logos}, {"toggles", Toggles}};
+
+std::filesystem::path WriteJob(const std::filesystem::path& dir, const Job& job)
+{
+    const auto file = dir / (std::string(job.name) + ".bin");
+    const std::string bytes = job.make();
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file;
+}
+
+void PreviewJob(benchmark::State& state, const Job& job)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("preview_bench." + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto file = WriteJob(dir, job);
+    const auto png = dir / "out.png";
+    quorlin::preview::JobPreview last;
+    for (auto _ : state) {
+        std::string error;
+        auto p = quorlin::preview::PreviewFile(file, {quorlin::preview::kPaper80Dots, 0}, error);
+        if (!p || !quorlin::preview::WritePreviewPng(*p, png, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        last = std::move(*p);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(file)));
+    state.counters["rendered_MB"] = static_cast<double>(last.renderedBytes) / 1e6;
+    state.counters["paper_m"] = last.PaperMm() / 1000;
+    state.counters["commands"] = static_cast<double>(last.commandCount);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--write-jobs") == 0) {
+        std::filesystem::create_directories(argv[2]);
+        for (const Job& job : kJobs)
+            std::printf("%s\n", WriteJob(argv[2], job).c_str());
+        return 0;
+    }
+    for (const Job& job : kJobs)
+        benchmark::RegisterBenchmark((std::string("Preview10MB/") + job.name).c_str(), PreviewJob, job)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
