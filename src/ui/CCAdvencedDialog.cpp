@@ -23,6 +23,7 @@
 #include "ui/LinkRunner.h"
 #include "ui/NumberBox.h"
 #include "ui/UiText.h"
+#include "ui/UpgradeDialog.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -213,7 +214,7 @@ QGridLayout* CCAdvencedDialog::buildToolsColumn()
     add("Replay settings:", Row({m_reprint, addButton("setReprint", "Replay Set")}));
     add("InputBox Codepage:", Row({m_inputCodePage, addButton("setInputCodePage", "Set")}));
     add("File data send", Row({addButton("fileSend", "Open File send")}));
-    // The logo, raster and upgrade dialogs are wired by the main window's owner of those dialogs.
+    // The logo and raster dialogs are not part of the tool yet.
     QPushButton* raster = addButton("rasterPrint", "图片打印(1B 2A)");
     raster->hide();
     add("NV Logo Test:", Row({addButton("nvDownload1c70", "NV Download (1c 70)"),
@@ -227,7 +228,7 @@ QGridLayout* CCAdvencedDialog::buildToolsColumn()
              addButton("setPaperSaving", "Set Paper saving")}));
     add("Queuing settings:", Row({addButton("queuingSet", "Queuing Set")}));
     add("Program upgrade:", Row({addButton("programUpgrade", "Program upgrade")}));
-    for (const char* name : {"nvDownload1c70", "nvDownload1d28", "rasterPrint", "programUpgrade"})
+    for (const char* name : {"nvDownload1c70", "nvDownload1d28", "rasterPrint"})
         findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(false);
     grid->setRowStretch(row, 1);
     return grid;
@@ -295,6 +296,7 @@ void CCAdvencedDialog::connectDialogs()
     opens("set80BlackMark", [this] { CBlackMark(cmd::BlackMarkMode::Mode80, this).exec(); });
     opens("set76BlackMark", [this] { CBlackMark(cmd::BlackMarkMode::Mode76, this).exec(); });
     opens("queuingSet", [this] { LineUpDialog(this).exec(); });
+    opens("programUpgrade", [this] { UpgradeDialog(m_languageIndex, m_portKind, this).exec(); });
 }
 
 std::optional<std::pair<int, int>> CCAdvencedDialog::readEntries()

@@ -156,8 +156,8 @@ private slots:
         QCOMPARE(Child<QLineEdit>(dialog, "takePaperTimeout")->text(), QStringLiteral("10"));
         QCOMPARE(Child<QLineEdit>(dialog, "alarmTimeout")->text(), QStringLiteral("300"));
         QVERIFY(!Child<QCheckBox>(dialog, "sensH")->isChecked());
-        // The dialogs of other parts of the tool are wired where they are made.
-        for (const char* name : {"nvDownload1c70", "nvDownload1d28", "programUpgrade"})
+        // The logo dialogs are not part of the tool yet.
+        for (const char* name : {"nvDownload1c70", "nvDownload1d28"})
             QVERIFY(!Child<QPushButton>(dialog, name)->isEnabled());
         QVERIFY(Child<QPushButton>(dialog, "rasterPrint")->isHidden());
 
@@ -508,6 +508,8 @@ private slots:
                                        << "CBlackMark";
         QTest::newRow("queue tickets") << "queuingSet"
                                        << "LineUpDialog";
+        QTest::newRow("program upgrade") << "programUpgrade"
+                                         << "UpgradeDialog";
     }
 
     void buttonsOpenTheirDialogs()
