@@ -123,12 +123,12 @@ private:
 
 fw::MessageLanguage LanguageOf(const Arguments& args)
 {
-    const std::string language = args.Value("--language").value_or("en");
+    const std::string language = args.Value("--message-language").value_or("en");
     if (language == "en")
         return fw::MessageLanguage::English;
     if (language == "zh")
         return fw::MessageLanguage::Chinese;
-    throw UsageError("--language takes en or zh, not '" + language + "'");
+    throw UsageError("--message-language takes en or zh, not '" + language + "'");
 }
 
 int RunUpgrade(const Arguments& args)
@@ -170,7 +170,7 @@ const CommandGroup kFirmware{
      "the code is repeated on standard error). Ctrl+C stops the upgrade between two blocks or during a "
      "wait. A parallel port carries no replies: only short-header and tagged files can go that way. "
      "Never interrupt a real printer while it writes its memory.",
-     {{"--language", "en|zh", "the final message in English (default) or Chinese"}},
+     {{"--message-language", "en|zh", "the final message in English (default) or Chinese"}},
      true,
      RunUpgrade},
 };

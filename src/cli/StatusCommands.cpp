@@ -80,7 +80,6 @@ std::string NoStatusReason(const PortConfig& config, const LinkResult& result)
     return FailureReason(config, result);
 }
 
-
 // The printers of every --address, each of which may list several separated by commas, in the
 // order given and each once.
 std::vector<std::uint32_t> Addresses(const Arguments& args)
@@ -296,7 +295,8 @@ int CheckPrinterReady(const EffectiveLink& link, const Arguments& args)
     LinkResult result;
     const auto status = AskPrinter(link, args, result);
     if (!status) {
-        PrintError(DescribeTarget(link.config) + ": no status: " + NoStatusReason(link.config, result) + "; nothing sent");
+        PrintError(DescribeTarget(link.config) + ": no status: " + NoStatusReason(link.config, result) +
+                   "; nothing sent");
         return kExitFailed;
     }
     if (ReadyToPrint(*status))

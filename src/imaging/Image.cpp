@@ -1,14 +1,15 @@
 #include "imaging/Image.h"
 
 #include "imaging/Decoders.h"
+#include "link/UniqueFd.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,44 +222,30 @@ bool BeginPicture(RowSink& sink, std::int64_t width, std::int64_t height)
     return sink.begin(static_cast<int>(width), static_cast<int>(height));
 }
 
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
+std::optional<FileBytes> ReadFileBytes(const std::string& path)
 {
-}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
-{
-    MappedFile taken(std::move(other));
-    std::swap(data_, taken.data_);
-    std::swap(size_, taken.size_);
-    return *this;
-}
-
-MappedFile::~MappedFile()
-{
-    if (data_)
-        ::munmap(const_cast<std::uint8_t*>(data_), size_);
-}
-
-std::optional<MappedFile> ReadFileBytes(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    const link::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid())
         return std::nullopt;
     struct stat st {};
-    const bool regular =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) <= kMaxFileBytes;
-    void* map = MAP_FAILED;
-    if (regular && st.st_size > 0)
-        map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (!regular)
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes)
         return std::nullopt;
-    if (st.st_size == 0)
-        return MappedFile(nullptr, 0);
-    if (map == MAP_FAILED)
-        return std::nullopt;
-    return MappedFile(static_cast<const std::uint8_t*>(map), static_cast<std::size_t>(st.st_size));
+    FileBytes file;
+    const auto capacity = static_cast<std::size_t>(st.st_size);
+    file.data_ = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(capacity, 1));
+    // A file that shrinks meanwhile gives what it still has; one that grows, its first bytes.
+    while (file.size_ < capacity) {
+        const ssize_t n = ::read(fd.get(), file.data_.get() + file.size_, capacity - file.size_);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        file.size_ += static_cast<std::size_t>(n);
+    }
+    return file;
 }
 
 std::optional<Image> DecodeImageFile(const std::string& path)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,29 +50,24 @@ bool DecodeRows(std::span<const std::uint8_t> bytes, RowSink& sink);
 std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes);
 std::optional<Image> DecodeImageFile(const std::string& path);
 
-// A picture file's bytes, mapped read-only rather than copied: the decoders read each byte once.
-class MappedFile {
+// A picture file's bytes, read once into memory. Read rather than mapped: a file cut short by
+// someone else while it is decoded (a removed stick, a network share) must end in a message, not
+// in a bus error.
+class FileBytes {
 public:
-    MappedFile(MappedFile&& other) noexcept;
-    MappedFile& operator=(MappedFile&& other) noexcept;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile();
-
-    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+    std::span<const std::uint8_t> bytes() const { return {data_.get(), size_}; }
     operator std::span<const std::uint8_t>() const { return bytes(); }
 
 private:
-    friend std::optional<MappedFile> ReadFileBytes(const std::string& path);
-    MappedFile(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    friend std::optional<FileBytes> ReadFileBytes(const std::string& path);
 
-    const std::uint8_t* data_ = nullptr;
+    std::unique_ptr<std::uint8_t[]> data_;
     std::size_t size_ = 0;
 };
 
-// The bytes of a regular file; empty when it cannot be opened, is something else (a folder, a
-// device, a pipe that might never be written to) or is larger than kMaxFileBytes. Opening never
-// waits.
-std::optional<MappedFile> ReadFileBytes(const std::string& path);
+// The bytes of a regular file; empty when it cannot be opened or read, is something else (a
+// folder, a device, a pipe that might never be written to) or is larger than kMaxFileBytes.
+// Opening never waits.
+std::optional<FileBytes> ReadFileBytes(const std::string& path);
 
 } // namespace quorlin::imaging

@@ -2,6 +2,8 @@
 #include "drivertest/DriverPrint.h"
 #include "drivertest/PrinterCatalog.h"
 #include "support/CupsScheduler.h"
+#include "support/RunCtl.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,34 @@ TEST_F(DriverPrint, NamedPrinterIsUsedAndRefusedRequestsPrintNothing)
     EXPECT_EQ(RunDriverTest({"back", 0}, *catalog).error, DriverTestError::BadCopies);
     cups->RemoveQueue("front");
     EXPECT_EQ(RunDriverTest({"", 1}, *catalog).error, DriverTestError::NoDefaultPrinter);
+    EXPECT_TRUE(cups->SettledJobsAfter(last).empty());
+}
+
+// quorlinctl driver-test runs the same print: exit 0 and one job, a refused request exit 2 with
+// the reason and no job.
+TEST_F(DriverPrint, CommandLinePrintsOnTheSameCode)
+{
+    const auto output = cups->AddQueue("back");
+    const test::TempDir settings;
+    // libcups loses a few strings of its PPD cache on every print; not ours to report.
+    test::WriteFile(settings.path() / "lsan.supp", "leak:_ppdCacheCreateWithPPD\n");
+    const test::ScopedEnv leaks("LSAN_OPTIONS", "suppressions=" + (settings.path() / "lsan.supp").string());
+    const auto printed = test::RunQuorlinctl(settings.path(), {"driver-test", "--printer", "back", "--copies", "2"});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.out, "Driver Test: printed on back\n");
+    const auto jobs = cups->SettledJobsAfter(0);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].title, "Driver Test");
+    EXPECT_EQ(test::PdfPageLines(output), (std::vector<std::vector<std::string>>{kTestPage, kTestPage}));
+
+    const int last = cups->LastJobId();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"driver-test", "--printer", "side"},
+          std::vector<std::string>{"driver-test", "--copies", "0"}, std::vector<std::string>{"driver-test"}}) {
+        const auto refused = test::RunQuorlinctl(settings.path(), args);
+        EXPECT_EQ(refused.status, 2) << args.back();
+        EXPECT_FALSE(refused.err.empty());
+    }
     EXPECT_TRUE(cups->SettledJobsAfter(last).empty());
 }
 

@@ -110,8 +110,8 @@ TEST_F(FirmwareUpgradeCli, CompletesWithProgressOnStandardError)
     EXPECT_TRUE(printer.UpgradesReach(1));
 
     // The USB printer the link finds in the device tree, a long-header file, Chinese messages.
-    run = RunQuorlinctl(settings.path(),
-                        {"firmware", "upgrade", "--port", "usb", "--language", "zh", SamplePath("long.fmw").string()});
+    run = RunQuorlinctl(settings.path(), {"firmware", "upgrade", "--port", "usb", "--message-language", "zh",
+                                          SamplePath("long.fmw").string()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "升级完成 !\n");
     EXPECT_TRUE(printer.UpgradesReach(2));
@@ -133,7 +133,7 @@ TEST_F(FirmwareUpgradeCli, BadInputSendsNothing)
     quorlin::test::WriteFile(invalid, std::string(8192, 'x'));
     const std::vector<std::vector<std::string>> cases = {
         {"--port", "com", "--device", printer.Printer().SerialPath(), "firmware", "upgrade", invalid.string()},
-        {"--port", "com", "--device", printer.Printer().SerialPath(), "firmware", "upgrade", "--language", "fr",
+        {"--port", "com", "--device", printer.Printer().SerialPath(), "firmware", "upgrade", "--message-language", "fr",
          SamplePath("short.fmw").string()},
         {"--output", (settings.path() / "out.bin").string(), "firmware", "upgrade", SamplePath("short.fmw").string()},
     };

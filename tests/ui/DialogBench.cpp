@@ -1,6 +1,7 @@
 #include "DialogBench.h"
 
 #include "Bitmap.h"
+#include "Screenshot.h"
 #include "console/Settings.h"
 #include "link/PrinterLink.h"
 #include "support/RunCtl.h"
@@ -143,9 +144,7 @@ QStringList ShowForLooking(QWidget& dialog, const QString& suffix)
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
         return {QStringLiteral("(the dialog never showed)")};
-    const char* folder = std::getenv("QUORLIN_SCREENSHOT_DIR");
-    if (folder && *folder)
-        dialog.grab().save(QString::fromLocal8Bit(folder) + "/" + dialog.objectName() + "-" + suffix + ".png");
+    Screenshot(dialog, dialog.objectName() + "-" + suffix + ".png");
     return ClippedTexts(dialog);
 }
 

@@ -3,6 +3,7 @@
 // without the privilege for namespaces the search tests skip.
 #include "PrinterEnds.h"
 #include "PrinterHost.h"
+#include "Screenshot.h"
 
 #include "console/ConsoleState.h"
 #include "console/Translate.h"
@@ -33,14 +34,6 @@ namespace {
 std::array<std::uint8_t, 6> Mac(std::uint8_t last)
 {
     return {0x02, 0x51, 0x00, 0x00, 0x00, last};
-}
-
-// Saves a picture of `widget` when QUORLIN_SCREENSHOT_DIR names a folder.
-void Screenshot(QWidget& widget, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("QUORLIN_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        QVERIFY(widget.grab().save(dir + QLatin1Char('/') + name));
 }
 
 } // namespace
@@ -160,7 +153,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(dialog, "port")->text(), QStringLiteral("9101"));
         QVERIFY(!child<QCheckBox>(dialog, "dhcp")->isChecked());
         QVERIFY(child<QLineEdit>(dialog, "ipAddress")->isEnabled());
-        Screenshot(dialog, QStringLiteral("search-dialog.png"));
+        quorlin::test::Screenshot(dialog, QStringLiteral("search-dialog.png"));
 
         // A second search starts afresh and finds the same printers again.
         clickOnTool(dialog, "search");

@@ -1,5 +1,6 @@
 // The network monitor window against the virtual printer's configuration port on loopback: the
 // lamps it paints for the status bytes the printer is told to give, and the status lines.
+#include "Screenshot.h"
 #include "VirtualPrinter.h"
 
 #include "console/ConsoleState.h"
@@ -16,14 +17,6 @@
 #include <mutex>
 
 namespace {
-
-// Saves a picture of `widget` when QUORLIN_SCREENSHOT_DIR names a folder.
-void Screenshot(QWidget& widget, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("QUORLIN_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        QVERIFY(widget.grab().save(dir + QLatin1Char('/') + name));
-}
 
 // The lamps as letters, lamp 0 first: R red, G green, B black, - not drawn.
 QString Letters(QWidget& window)
@@ -111,7 +104,7 @@ private slots:
         QVERIFY2(red.red() > 150 && red.green() < 100, qPrintable(red.name()));
         QVERIFY2(green.green() > 150 && green.red() < 100, qPrintable(green.name()));
         QTRY_VERIFY(notices().contains(QStringLiteral("Network monitoring connection is successful, are monitoring!")));
-        Screenshot(*monitor, QStringLiteral("net-monitor.png"));
+        quorlin::test::Screenshot(*monitor, QStringLiteral("net-monitor.png"));
 
         control("status bytes 08 00 00 00");
         QTRY_COMPARE(Letters(*monitor), QStringLiteral("GGGGRGGGGR"));
