@@ -118,7 +118,7 @@ private slots:
     {
         m_dir = std::make_unique<quorlin::test::TempDir>();
         m_config = std::make_unique<quorlin::test::ScopedEnv>("QUORLIN_CONFIG_DIR", m_dir->path().string());
-        quorlin::test::WriteFile(m_dir->path() / "Printer.ini", "[Printer Address]\nIP=127.62.0.254\n");
+        quorlin::test::WriteFile(m_dir->path() / "Printer.ini", "[Printer Address]\nIP=127.73.0.254\n");
         m_messages.clear();
         m_status.clear();
     }
@@ -235,18 +235,18 @@ private slots:
     void hiddenTestPrintSendsItsLine()
     {
         quorlin::ui::LinkRunner runner;
-        quorlin::test::TcpPrinter printer("127.62.0.1");
+        quorlin::test::TcpPrinter printer("127.73.0.1");
         CDlgAutoIp dialog;
         dialog.show();
         auto* testPrint = child<QPushButton>(dialog, "testPrint");
         QVERIFY(testPrint->isHidden());
-        child<QLineEdit>(dialog, "ipAddress")->setText(QStringLiteral("127.62.0.1"));
+        child<QLineEdit>(dialog, "ipAddress")->setText(QStringLiteral("127.73.0.1"));
         testPrint->click();
         QCOMPARE(printer.read(24), QByteArray("Welcome use Auto Set IP\n"));
         runner.waitIdle();
         QCOMPARE(QString::fromStdString(quorlin::StatusText()), QStringLiteral("Network send data successfully"));
 
-        child<QLineEdit>(dialog, "ipAddress")->setText(QStringLiteral("127.62.0.2")); // nobody listens
+        child<QLineEdit>(dialog, "ipAddress")->setText(QStringLiteral("127.73.0.2")); // nobody listens
         testPrint->click();
         runner.waitIdle();
         QCOMPARE(QString::fromStdString(quorlin::StatusText()), QStringLiteral("Network connection failed!"));
