@@ -1,0 +1,268 @@
+#include "ui/LogoDialogParts.h"
+
+#include "console/Paths.h"
+#include "imaging/Image.h"
+#include "imaging/MonoBitmap.h"
+#include "imaging/ScaledGrey.h"
+#include "link/PrinterLink.h"
+#include "ui/DialogParts.h"
+#include "ui/InfoBox.h"
+#include "ui/LinkRunner.h"
+#include "ui/UiText.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScrollArea>
+
+#include <algorithm>
+
+namespace quorlin::ui {
+namespace {
+
+namespace img = quorlin::imaging;
+
+// The longest side of the picture as decoded for the screen; larger pictures are sampled down.
+constexpr int kDecodeSide = 1024;
+// The room of each of the two previews.
+constexpr QSize kFrame{400, 240};
+
+constexpr img::Dither kDithers[] = {img::Dither::Off, img::Dither::FloydSteinberg, img::Dither::Atkinson,
+                                    img::Dither::Ordered};
+constexpr const char* kDitherKeys[] = {"Adaptive threshold", "Floyd-Steinberg", "Atkinson", "Ordered"};
+
+// Takes every n-th dot of every n-th row into a picture for the screen, so that a large picture
+// costs no more memory than its preview.
+class PreviewSink final : public img::RowSink {
+public:
+    QImage image;
+    QSize size;
+
+    bool begin(int width, int height) override
+    {
+        size = {width, height};
+        m_step = std::max(1, (std::max(width, height) + kDecodeSide - 1) / kDecodeSide);
+        image = QImage(std::max(1, width / m_step), std::max(1, height / m_step), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        return !image.isNull();
+    }
+    bool wants(int y) const override { return y % m_step == 0 && y / m_step < image.height(); }
+    void put(int y, const std::uint8_t* dots, img::DotFormat format, int first, int step) override
+    {
+        if (!wants(y))
+            return;
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y / m_step));
+        const std::size_t size = img::BytesPerDot(format);
+        for (int x = 0; x < image.width(); ++x) {
+            const int source = x * m_step;
+            if (source < first || (source - first) % step != 0)
+                continue;
+            const std::uint8_t* d = dots + static_cast<std::size_t>(source) * size;
+            switch (format) {
+            case img::DotFormat::Grey:
+                row[x] = qRgb(d[0], d[0], d[0]);
+                break;
+            case img::DotFormat::GreyAlpha:
+                row[x] = qRgba(d[0], d[0], d[0], d[1]);
+                break;
+            case img::DotFormat::Rgb:
+                row[x] = qRgb(d[0], d[1], d[2]);
+                break;
+            case img::DotFormat::Rgba:
+                row[x] = qRgba(d[0], d[1], d[2], d[3]);
+                break;
+            }
+        }
+    }
+
+private:
+    int m_step = 1;
+};
+
+QImage MonoImage(const img::RasterPicture& dots)
+{
+    QImage image(dots.width, dots.height, QImage::Format_Mono);
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    const std::size_t rowBytes = (static_cast<std::size_t>(dots.width) + 7) / 8;
+    for (int y = 0; y < dots.height; ++y)
+        std::copy_n(dots.rows.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes, image.scanLine(y));
+    return image;
+}
+
+QScrollArea* Framed(QLabel* label, QWidget* parent)
+{
+    auto* area = new QScrollArea(parent);
+    area->setWidget(label);
+    area->setWidgetResizable(false);
+    area->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    area->setFixedSize(kFrame);
+    return area;
+}
+
+} // namespace
+
+QString& CurrentLogoPath()
+{
+    static QString path;
+    return path;
+}
+
+std::optional<img::RasterPicture> LogoDots(const std::string& path, int maxWidth, img::Dither dither)
+{
+    MonoBitmap bitmap;
+    if (bitmap.load(path, MonoBitmap::Layout::Row, maxWidth, dither) <= 0)
+        return std::nullopt;
+    const std::size_t rowBytes = (static_cast<std::size_t>(bitmap.width) + 7) / 8;
+    const auto used = static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(bitmap.height));
+    return img::RasterPicture{bitmap.width, bitmap.height, {bitmap.data.begin(), bitmap.data.begin() + used}};
+}
+
+PicturePreview::PicturePreview(PrintedDots printed, QWidget* parent) : QWidget(parent), m_printed(std::move(printed))
+{
+    setObjectName(QStringLiteral("picturePreview"));
+    m_picture = Named(new QLabel(this), "picture");
+    m_dots = Named(new QLabel(this), "printedDots");
+    m_dither = Named(new QComboBox(this), "dither");
+    for (const char* key : kDitherKeys)
+        m_dither->addItem(TranslateQ(key));
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(TranslateQ("Picture"), this), 0, 0);
+    layout->addWidget(new QLabel(TranslateQ("As printed"), this), 0, 1);
+    layout->addWidget(Framed(m_picture, this), 1, 0);
+    layout->addWidget(Framed(m_dots, this), 1, 1);
+    auto* ditherRow = new QHBoxLayout;
+    ditherRow->addWidget(new QLabel(TranslateQ("Dither:"), this));
+    ditherRow->addWidget(m_dither);
+    ditherRow->addStretch();
+    layout->addLayout(ditherRow, 2, 0, 1, 2);
+    connect(m_dither, &QComboBox::currentIndexChanged, this, &PicturePreview::redrawPrinted);
+}
+
+img::Dither PicturePreview::dither() const
+{
+    return kDithers[std::clamp(m_dither->currentIndex(), 0, static_cast<int>(std::size(kDithers)) - 1)];
+}
+
+bool PicturePreview::showPicture(const QString& path)
+{
+    clear();
+    const auto bytes = img::ReadFileBytes(QFile::encodeName(path).toStdString());
+    PreviewSink sink;
+    if (!bytes || !img::DecodeRows(*bytes, sink))
+        return false;
+    m_path = path;
+    m_size = sink.size;
+    m_source = std::move(sink.image);
+    redrawPrinted();
+    return true;
+}
+
+void PicturePreview::clear()
+{
+    m_path.clear();
+    m_size = {};
+    m_printedImage = {};
+    m_source = {};
+    m_picture->clear();
+    m_dots->clear();
+    m_picture->adjustSize();
+    m_dots->adjustSize();
+}
+
+void PicturePreview::redrawPrinted()
+{
+    m_printedImage = {};
+    m_dots->clear();
+    if (!m_path.isEmpty())
+        if (const auto dots = m_printed(QFile::encodeName(m_path).toStdString(), dither()))
+            m_printedImage = MonoImage(*dots);
+    // Every dot as it will print, one screen pixel a dot, and the picture at the same scale.
+    m_dots->setPixmap(QPixmap::fromImage(m_printedImage));
+    m_dots->adjustSize();
+    const QSize shown = m_printedImage.isNull() ? kFrame : m_printedImage.size();
+    if (!m_source.isNull())
+        m_picture->setPixmap(QPixmap::fromImage(m_source.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    m_picture->adjustSize();
+}
+
+QString PictureStatus(const char* prefix, const QString& path, QSize size, const char* sizeKey)
+{
+    const int value = size.width() * (size.height() / 8 + 1);
+    return TranslateQ(prefix) + path + QStringLiteral("  ") +
+           TranslateQ("Width：%d").replace("%d", QString::number(size.width())) + QStringLiteral("  ") +
+           TranslateQ("Height：%d").replace("%d", QString::number(size.height())) + QStringLiteral("  ") +
+           TranslateQ(sizeKey).replace("%d", QString::number(value));
+}
+
+QString ChoosePicture(QWidget* parent, const QString& folder)
+{
+    // "*.*" would hide the files without a dot in their names here.
+    const QString filters =
+        TranslateQ("Bmp Files(*.bmp)") + QStringLiteral(";;") + TranslateQ("All Files(*.*)").replace("*.*", "*");
+    return QFileDialog::getOpenFileName(parent, TranslateQ("Open File"), folder, filters, nullptr,
+                                        QFileDialog::ReadOnly);
+}
+
+QString SampleFolder()
+{
+    return QFile::decodeName((paths::DataDir() / "Logo_Sample").string().c_str());
+}
+
+QButtonGroup* SizeButtons(QWidget* parent)
+{
+    auto* group = new QButtonGroup(parent);
+    const struct {
+        const char* name;
+        const char* key;
+    } sizes[] = {{"originalSize", "Original Size"},
+                 {"doubleWidth", "Double Width"},
+                 {"doubleHeight", "Double Height"},
+                 {"doubleBoth", "Double Wid&Hig"}};
+    for (int mode = 0; mode < 4; ++mode)
+        group->addButton(Named(new QRadioButton(TranslateQ(sizes[mode].key), parent), sizes[mode].name), mode);
+    group->button(0)->setChecked(true);
+    return group;
+}
+
+QLineEdit* StatusLine(QWidget* parent)
+{
+    auto* line = Named(new QLineEdit(parent), "status");
+    line->setReadOnly(true);
+    return line;
+}
+
+bool StartPictureJob(QLineEdit* status, commands::PictureSend send, std::function<void()> done)
+{
+    LinkRunner* runner = LinkRunner::Current();
+    const bool started = runner && runner->start(commands::SendPicture(std::move(send)),
+                                                 [status = QPointer(status), done](const LinkResult&) {
+                                                     if (status)
+                                                         status->setText(QString::fromStdString(StatusText()));
+                                                     if (done)
+                                                         done();
+                                                 });
+    if (!started && done)
+        done();
+    return started;
+}
+
+void ShowPictureRefusal(QWidget* parent, std::string_view key, QLineEdit* status)
+{
+    const QString text = TranslateQ(key);
+    if (status) {
+        SetStatusText(text.toStdString());
+        status->setText(text);
+    }
+    InfoBox(parent, text);
+}
+
+} // namespace quorlin::ui
