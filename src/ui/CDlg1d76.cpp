@@ -41,7 +41,8 @@ void CDlg1d76::buildControls()
 {
     auto* previewGroup = new QGroupBox(QStringLiteral("img"), this);
     m_preview = new quorlin::ui::PicturePreview(
-        [](const std::string& path, img::Dither dither) { return img::LoadRaster(path, dither); }, previewGroup);
+        [](const std::string& path, img::Dither dither) { return img::LoadRaster(path, dither); }, "Colour threshold",
+        previewGroup);
     (new QVBoxLayout(previewGroup))->addWidget(m_preview);
 
     m_width = Named(new QComboBox(this), "printWidth");

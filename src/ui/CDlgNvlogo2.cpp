@@ -58,7 +58,7 @@ void CDlgNvlogo2::buildControls()
     // Defined at its own size, never scaled.
     m_preview = new quorlin::ui::PicturePreview(
         [](const std::string& path, img::Dither dither) { return quorlin::ui::LogoDots(path, 0, dither); },
-        previewGroup);
+        "Adaptive threshold", previewGroup);
     (new QVBoxLayout(previewGroup))->addWidget(m_preview);
 
     m_kc1 = KeyCodeBox(this, "kc1");

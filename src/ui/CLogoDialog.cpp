@@ -47,7 +47,7 @@ void CLogoDialog::buildControls()
         [](const std::string& path, img::Dither dither) {
             return quorlin::ui::LogoDots(path, img::kLogoMaxWidth, dither);
         },
-        previewGroup);
+        "Adaptive threshold", previewGroup);
     (new QVBoxLayout(previewGroup))->addWidget(m_preview);
 
     m_size = quorlin::ui::SizeButtons(this);

@@ -37,7 +37,8 @@ constexpr QSize kFrame{400, 240};
 
 constexpr img::Dither kDithers[] = {img::Dither::Off, img::Dither::FloydSteinberg, img::Dither::Atkinson,
                                     img::Dither::Ordered};
-constexpr const char* kDitherKeys[] = {"Adaptive threshold", "Floyd-Steinberg", "Atkinson", "Ordered"};
+// After the entry of the dialog's own reduction.
+constexpr const char* kDitherKeys[] = {"Floyd-Steinberg", "Atkinson", "Ordered"};
 
 // Takes every n-th dot of every n-th row into a picture for the screen, so that a large picture
 // costs no more memory than its preview.
@@ -125,12 +126,14 @@ std::optional<img::RasterPicture> LogoDots(const std::string& path, int maxWidth
     return img::RasterPicture{bitmap.width, bitmap.height, {bitmap.data.begin(), bitmap.data.begin() + used}};
 }
 
-PicturePreview::PicturePreview(PrintedDots printed, QWidget* parent) : QWidget(parent), m_printed(std::move(printed))
+PicturePreview::PicturePreview(PrintedDots printed, const char* ownReduction, QWidget* parent)
+    : QWidget(parent), m_printed(std::move(printed))
 {
     setObjectName(QStringLiteral("picturePreview"));
     m_picture = Named(new QLabel(this), "picture");
     m_dots = Named(new QLabel(this), "printedDots");
     m_dither = Named(new QComboBox(this), "dither");
+    m_dither->addItem(TranslateQ(ownReduction));
     for (const char* key : kDitherKeys)
         m_dither->addItem(TranslateQ(key));
     auto* layout = new QGridLayout(this);

@@ -40,7 +40,8 @@ class PicturePreview : public QWidget {
     Q_OBJECT
 
 public:
-    PicturePreview(PrintedDots printed, QWidget* parent = nullptr);
+    // `ownReduction` names the dialog's own way from colour to dots, the first dither entry.
+    PicturePreview(PrintedDots printed, const char* ownReduction, QWidget* parent = nullptr);
 
     // Shows the picture at `path`; false (and an empty preview) when it cannot be read.
     bool showPicture(const QString& path);
