@@ -75,16 +75,9 @@ void CDlgMultFlashDown::onDownload()
         quorlin::ui::ShowPictureRefusal(this, built.refusal);
         return;
     }
-    m_download->setEnabled(false);
-    const bool started = quorlin::ui::LinkRunner::Current() &&
-                         quorlin::ui::LinkRunner::Current()->start(
-                             quorlin::commands::SendPicture({built.blocks, "Download suceess", nullptr, true}),
-                             [self = QPointer(this)](const quorlin::LinkResult&) {
-                                 if (!self)
-                                     return;
-                                 self->m_download->setEnabled(true);
-                                 quorlin::ui::InfoBox(self, QString::fromStdString(quorlin::StatusText()));
-                             });
-    if (!started)
-        m_download->setEnabled(true);
+    quorlin::ui::StartPictureJob(nullptr, {built.blocks, "Download suceess", nullptr, true}, m_download,
+                                 [self = QPointer(this)] {
+                                     if (self)
+                                         quorlin::ui::InfoBox(self, QString::fromStdString(quorlin::StatusText()));
+                                 });
 }

@@ -5,23 +5,29 @@
 #include "imaging/MonoBitmap.h"
 #include "imaging/ScaledGrey.h"
 #include "link/PrinterLink.h"
+#include "ui/CommonLook.h"
 #include "ui/DialogParts.h"
 #include "ui/InfoBox.h"
+#include "ui/JobBar.h"
 #include "ui/LinkRunner.h"
 #include "ui/UiText.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -220,22 +226,6 @@ QString SampleFolder()
     return QFile::decodeName((paths::DataDir() / "Logo_Sample").string().c_str());
 }
 
-QButtonGroup* SizeButtons(QWidget* parent)
-{
-    auto* group = new QButtonGroup(parent);
-    const struct {
-        const char* name;
-        const char* key;
-    } sizes[] = {{"originalSize", "Original Size"},
-                 {"doubleWidth", "Double Width"},
-                 {"doubleHeight", "Double Height"},
-                 {"doubleBoth", "Double Wid&Hig"}};
-    for (int mode = 0; mode < 4; ++mode)
-        group->addButton(Named(new QRadioButton(TranslateQ(sizes[mode].key), parent), sizes[mode].name), mode);
-    group->button(0)->setChecked(true);
-    return group;
-}
-
 QLineEdit* StatusLine(QWidget* parent)
 {
     auto* line = Named(new QLineEdit(parent), "status");
@@ -243,18 +233,23 @@ QLineEdit* StatusLine(QWidget* parent)
     return line;
 }
 
-bool StartPictureJob(QLineEdit* status, commands::PictureSend send, std::function<void()> done)
+bool StartPictureJob(QLineEdit* status, commands::PictureSend send, QWidget* busy, std::function<void()> done)
 {
     LinkRunner* runner = LinkRunner::Current();
-    const bool started = runner && runner->start(commands::SendPicture(std::move(send)),
-                                                 [status = QPointer(status), done](const LinkResult&) {
-                                                     if (status)
-                                                         status->setText(QString::fromStdString(StatusText()));
-                                                     if (done)
-                                                         done();
-                                                 });
-    if (!started && done)
-        done();
+    if (busy)
+        busy->setEnabled(false);
+    const bool started =
+        runner && runner->start(commands::SendPicture(std::move(send)),
+                                [status = QPointer(status), busy = QPointer(busy), done](const LinkResult&) {
+                                    if (busy)
+                                        busy->setEnabled(true);
+                                    if (status)
+                                        status->setText(QString::fromStdString(StatusText()));
+                                    if (done)
+                                        done();
+                                });
+    if (!started && busy)
+        busy->setEnabled(true);
     return started;
 }
 
@@ -266,6 +261,86 @@ void ShowPictureRefusal(QWidget* parent, std::string_view key, QLineEdit* status
         status->setText(text);
     }
     InfoBox(parent, text);
+}
+
+LogoMemoryDialog::LogoMemoryDialog(const Form& form, PrintedDots printed, QWidget* parent)
+    : QDialog(parent), m_form(form)
+{
+    setObjectName(QString::fromLatin1(form.objectName));
+    setWindowTitle(QString::fromLatin1(form.title));
+    ApplyCommonLook(this);
+    m_preview = new PicturePreview(std::move(printed), "Adaptive threshold", this);
+    m_size = new QButtonGroup(this);
+    const struct {
+        const char* name;
+        const char* key;
+    } sizes[] = {{"originalSize", "Original Size"},
+                 {"doubleWidth", "Double Width"},
+                 {"doubleHeight", "Double Height"},
+                 {"doubleBoth", "Double Wid&Hig"}};
+    for (int mode = 0; mode < 4; ++mode)
+        m_size->addButton(Named(new QRadioButton(TranslateQ(sizes[mode].key), this), sizes[mode].name), mode);
+    m_size->button(0)->setChecked(true);
+    m_cut = Named(new QCheckBox(TranslateQ("Cut Paper"), this), "cutPaper");
+    m_cut->setChecked(true);
+    m_open = KeyedButton(this, "openLogo", "Open Logo");
+    m_download = KeyedButton(this, "downLogo", "Down Logo");
+    m_print = KeyedButton(this, "printLogo", "Print Logo");
+    m_clear = KeyedButton(this, "clearLogo", "Clear Logo");
+    m_status = StatusLine(this);
+    m_status->setText(TranslateQ("Status Bar: Real-time display of bitmap print status!"));
+    connect(m_open, &QPushButton::clicked, this, [this] {
+        const QString path = ChoosePicture(this, m_form.openFolder);
+        if (!path.isEmpty())
+            openPicture(path);
+    });
+    if (auto* runner = LinkRunner::Current())
+        runner->post([] { CloseSocket(); });
+    if (!CurrentLogoPath().isEmpty())
+        m_preview->showPicture(CurrentLogoPath());
+}
+
+void LogoMemoryDialog::layOut(QLayout* extra, QPushButton* more)
+{
+    auto* previewGroup = new QGroupBox(TranslateQ("Image Preview:"), this);
+    (new QVBoxLayout(previewGroup))->addWidget(m_preview);
+    auto* sizes = new QHBoxLayout;
+    for (QAbstractButton* b : m_size->buttons())
+        sizes->addWidget(b);
+    sizes->addWidget(m_cut);
+    sizes->addStretch();
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {m_open, m_download, m_print, m_clear, more})
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(previewGroup);
+    if (extra)
+        layout->addLayout(extra);
+    layout->addLayout(sizes);
+    layout->addLayout(buttons);
+    layout->addWidget(m_status);
+    if (auto* runner = LinkRunner::Current())
+        layout->addWidget(new JobBar(runner, this));
+}
+
+void LogoMemoryDialog::openPicture(const QString& path)
+{
+    CurrentLogoPath() = path;
+    if (!m_preview->showPicture(path)) {
+        ShowPictureRefusal(this, "Load Bitmap Fail!");
+        return;
+    }
+    m_status->setText(PictureStatus(m_form.statusPrefix, path, m_preview->pictureSize(), m_form.sizeKey));
+}
+
+imaging::LogoSize LogoMemoryDialog::size() const
+{
+    return static_cast<imaging::LogoSize>(m_size->checkedId());
+}
+
+bool LogoMemoryDialog::cut() const
+{
+    return m_cut->isChecked();
 }
 
 } // namespace quorlin::ui

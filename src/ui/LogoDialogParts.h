@@ -3,6 +3,7 @@
 #include "commands/LogoJobs.h"
 #include "imaging/LogoCommands.h"
 
+#include <QDialog>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -13,9 +14,12 @@
 #include <string>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
+class QPushButton;
 
 // What the logo and raster dialogs share: the current logo path, the picture preview with the
 // dots as they will print, the status line that shows the link's report after each send, and
@@ -77,19 +81,58 @@ QString ChoosePicture(QWidget* parent, const QString& folder = {});
 // The folder of the sample pictures shipped with the program.
 QString SampleFolder();
 
-// The four print sizes as radio buttons (original, double width, double height, both), the first
-// checked; their ids are the size modes.
-QButtonGroup* SizeButtons(QWidget* parent);
-
 // A read-only line that shows the dialog's own status.
 QLineEdit* StatusLine(QWidget* parent);
 
-// Starts `send` on the window's link runner; `done` runs on the window's thread when it has ended
-// (after the status line got the link's report). False when nothing was started.
-bool StartPictureJob(QLineEdit* status, commands::PictureSend send, std::function<void()> done = {});
+// Starts `send` on the window's link runner; `busy`, when given, is disabled until the job has
+// ended; then the status line gets the link's report and `done` runs, on the window's thread.
+// False when nothing was started.
+bool StartPictureJob(QLineEdit* status, commands::PictureSend send, QWidget* busy = nullptr,
+                     std::function<void()> done = {});
 
 // Shows a refusal key: in an information box and, with `status`, in the status line and as the
 // link's status text.
 void ShowPictureRefusal(QWidget* parent, std::string_view key, QLineEdit* status = nullptr);
+
+// What the two logo-memory dialogs share: the preview of the current logo path, the four print
+// sizes and the cut box, Open, Down, Print and Clear Logo, and the status line, which shows the
+// start-up text at opening. The network connection is made afresh for the first send, and a
+// picture kept from an earlier opening is shown at once.
+class LogoMemoryDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // What Open Logo does with the chosen file: it becomes the current logo path (also when the
+    // preview cannot read it), and the preview and the status line show it.
+    void openPicture(const QString& path);
+
+protected:
+    struct Form {
+        const char* objectName;
+        const char* title;
+        const char* statusPrefix; // "BMP: "
+        const char* sizeKey;      // "Size(bytes)：%d"
+        QString openFolder;       // where the file dialog starts, empty for the last place
+    };
+    LogoMemoryDialog(const Form& form, PrintedDots printed, QWidget* parent);
+
+    // Lays the controls out, with `extra` (may be null) above the sizes and `more` after the
+    // buttons.
+    void layOut(QLayout* extra, QPushButton* more);
+    imaging::LogoSize size() const;
+    bool cut() const;
+
+    PicturePreview* m_preview = nullptr;
+    QPushButton* m_download = nullptr;
+    QPushButton* m_print = nullptr;
+    QPushButton* m_clear = nullptr;
+    QLineEdit* m_status = nullptr;
+
+private:
+    Form m_form;
+    QButtonGroup* m_size = nullptr;
+    QCheckBox* m_cut = nullptr;
+    QPushButton* m_open = nullptr;
+};
 
 } // namespace quorlin::ui

@@ -69,6 +69,11 @@ protected:
         const std::string png = ReadFile(fs::path(QUORLIN_SOURCE_DIR) / "data/Logo_Sample/logo_576.png");
         WriteFile(at("truncated.png"), png.substr(0, png.size() / 2));
         fs::create_directory(at("folder.png"));
+        // A header that claims 100 000 x 100 000 dots.
+        auto huge = Bmp24(1, 1, Black);
+        for (int i = 0; i < 4; ++i)
+            huge[18 + i] = huge[22 + i] = static_cast<std::uint8_t>(100000 >> (8 * i));
+        WriteBytes(at("huge.bmp"), huge);
     }
     static void TearDownTestSuite()
     {
@@ -164,6 +169,9 @@ TEST_F(LogoCommands, RefuseBadInputAndSendNothing)
         {"raster @folder.png --width 384", "folder.png"},
         {"logo download @16x8.bmp @truncated.png", "truncated.png: not a picture"},
         {"logo download @folder.png", "folder.png"},
+        {"logo download @huge.bmp", "huge.bmp: not a picture"},
+        {"raster /dev/zero --width 384", "/dev/zero"},
+        {"nv define /dev/zero --kc1 32 --kc2 32", "/dev/zero"},
         {"logo download @16x8.bmp @16x8.bmp @16x8.bmp @16x8.bmp @16x8.bmp @16x8.bmp @16x8.bmp", "one to six"},
         {"logo download", "one to six"},
         {"logo download @16x8.bmp --dither random", "--dither"},
