@@ -6,6 +6,9 @@
 #include "Bitmap.h"
 #include "TestPictures.h"
 #include "console/Translate.h"
+#include "link/PrinterLink.h"
+#include "link/TcpConnection.h"
+#include "support/RunCtl.h"
 #include "support/TempDir.h"
 #include "ui/CDlg1d76.h"
 #include "ui/CDlgMultFlashDown.h"
@@ -192,6 +195,26 @@ private slots:
             QCOMPARE(bench.messages.size(), 2);
             QCOMPARE(bench.received(), clear);
         }
+    }
+
+    void sendFailuresShowInTheStatusLine()
+    {
+        DialogBench bench(kAddress);
+        // A loopback address where nothing listens.
+        bench.runner().post([] {
+            quorlin::PortConfig config;
+            config.kind = quorlin::PortKind::NET;
+            config.printerAddress = quorlin::ParseIpv4(quorlin::test::kNowhereAddress).value_or(0);
+            quorlin::Link().Configure(config);
+        });
+        CLogoDialog logo;
+        bench.press(logo, "clearLogo");
+        QCOMPARE(Status(logo), QStringLiteral("Clear failure!"));
+        // No feed or cut after a print command that failed: the link's report stays.
+        bench.press(logo, "printLogo");
+        QVERIFY(Status(logo) != QStringLiteral("Print Bitmap command send successful"));
+        QCOMPARE(Status(logo), QString::fromStdString(DialogBench::status()));
+        QVERIFY(Child<QPushButton>(logo, "printLogo")->isEnabled());
     }
 
     void nvKeyCodesOutOfRangeAreRefusedButDeleted_data()
