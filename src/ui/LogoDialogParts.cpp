@@ -278,8 +278,12 @@ LogoMemoryDialog::LogoMemoryDialog(const Form& form, PrintedDots printed, QWidge
                  {"doubleWidth", "Double Width"},
                  {"doubleHeight", "Double Height"},
                  {"doubleBoth", "Double Wid&Hig"}};
+    // "Double Wid&Hig" shows its ampersand rather than making H a shortcut.
     for (int mode = 0; mode < 4; ++mode)
-        m_size->addButton(Named(new QRadioButton(TranslateQ(sizes[mode].key), this), sizes[mode].name), mode);
+        m_size->addButton(
+            Named(new QRadioButton(TranslateQ(sizes[mode].key).replace(QLatin1Char('&'), QStringLiteral("&&")), this),
+                  sizes[mode].name),
+            mode);
     m_size->button(0)->setChecked(true);
     m_cut = Named(new QCheckBox(TranslateQ("Cut Paper"), this), "cutPaper");
     m_cut->setChecked(true);
