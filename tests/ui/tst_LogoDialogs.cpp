@@ -16,11 +16,15 @@
 #include "ui/CLogoDialog.h"
 #include "ui/LogoDialogParts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <sstream>
@@ -83,6 +87,31 @@ int DotsDiffering(const QImage& preview, const quorlin::vprinter::Bitmap& printe
         for (int x = 0; x < preview.width() * scale; ++x)
             wrong += (preview.pixelIndex(x / scale, y / scale) == 1) != printed.Get(left + x, top + y);
     return wrong;
+}
+
+// Answers the next file dialog: keeps its title, folder and filters, then picks `path` or, when
+// it is empty, cancels.
+struct FileDialogSeen {
+    QString title;
+    QString folder;
+    QStringList filters;
+};
+void AnswerFileDialog(FileDialogSeen& seen, const QString& path)
+{
+    QTimer::singleShot(20, [&seen, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            AnswerFileDialog(seen, path); // not open yet
+            return;
+        }
+        seen = {dialog->windowTitle(), dialog->directory().absolutePath(), dialog->nameFilters()};
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
 }
 
 const QImage& PreviewDots(QWidget& dialog)
@@ -254,8 +283,12 @@ private slots:
         DialogBench bench(kAddress);
         quorlin::test::TempDir dir;
         CDlgNvlogo2 dialog;
+        // Open Logo starts in the sample folder.
+        FileDialogSeen seen;
+        AnswerFileDialog(seen, Picture(dir, "600x800.bmp", 600, 800));
+        Click(dialog, "openLogo");
+        QCOMPARE(seen.folder, QDir(quorlin::ui::SampleFolder()).absolutePath());
         // 75 x 800 data bytes and 16 of header: sent.
-        dialog.openPicture(Picture(dir, "600x800.bmp", 600, 800));
         QVERIFY(Status(dialog).endsWith(QString::fromUtf8("Size(bytes)：60600,Max size is 32k bytes")));
         bench.press(dialog, "downLogo");
         QVERIFY(bench.waitReceived(60016));
@@ -367,7 +400,17 @@ private slots:
         QVERIFY(bench.received().empty());
 
         Child<QLineEdit>(dialog, "slot2")->setText(QStringLiteral(" %1 ").arg(Picture(dir, "two.bmp", 16, 8)));
-        Child<QLineEdit>(dialog, "slot5")->setText(Picture(dir, "five.bmp", 8, 8));
+        // Slot 5 chosen in the file dialog; slot 3's browse cancelled, which empties it.
+        FileDialogSeen seen;
+        AnswerFileDialog(seen, Picture(dir, "five.bmp", 8, 8));
+        Click(dialog, "browse5");
+        QCOMPARE(Child<QLineEdit>(dialog, "slot5")->text(), dir.path().string().c_str() + QStringLiteral("/five.bmp"));
+        QCOMPARE(seen.title, QStringLiteral("Open File"));
+        QCOMPARE(seen.filters, (QStringList{QStringLiteral("Bmp Files(*.bmp)"), QStringLiteral("All Files(*)")}));
+        Child<QLineEdit>(dialog, "slot3")->setText(Picture(dir, "three.bmp", 8, 8));
+        AnswerFileDialog(seen, QString());
+        Click(dialog, "browse3");
+        QCOMPARE(Child<QLineEdit>(dialog, "slot3")->text(), QString());
         bench.press(dialog, "download");
         std::string expected = Hex("1C 71 02 02 00 01 00") + std::string(16, '\xFF') + Hex("01 00 01 00");
         expected += std::string(8, '\xFF');
