@@ -9,8 +9,10 @@
 #include "ui/LogoDialogParts.h"
 #include "ui/UiText.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -56,10 +58,16 @@ void CDlgMultFlashDown::buildControls()
         connect(browse, &QPushButton::clicked, this, [this, path] { path->setText(quorlin::ui::ChoosePicture(this)); });
         m_paths[slot] = path;
     }
+    m_dither = quorlin::ui::DitherList(this, "Adaptive threshold");
     m_download = KeyedButton(this, "download", "DownLoad");
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(TranslateQ("Dither:"), this));
+    bottom->addWidget(m_dither);
+    bottom->addStretch();
+    bottom->addWidget(m_download);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(m_download, 0, Qt::AlignRight);
+    layout->addLayout(bottom);
     if (auto* runner = quorlin::ui::LinkRunner::Current())
         layout->addWidget(new quorlin::ui::JobBar(runner, this));
     connect(m_download, &QPushButton::clicked, this, &CDlgMultFlashDown::onDownload);
@@ -70,7 +78,7 @@ void CDlgMultFlashDown::onDownload()
     std::vector<std::string> chosen;
     for (const QLineEdit* path : m_paths)
         chosen.push_back(QFile::encodeName(path->text()).toStdString());
-    const img::Built built = img::MultiLogoDownload(chosen);
+    const img::Built built = img::MultiLogoDownload(chosen, quorlin::ui::ChosenDither(m_dither));
     if (!built.ok()) {
         quorlin::ui::ShowPictureRefusal(this, built.refusal);
         return;

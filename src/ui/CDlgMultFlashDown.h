@@ -4,6 +4,7 @@
 
 #include <array>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -23,5 +24,6 @@ private:
     void onDownload();
 
     std::array<QLineEdit*, kSlots> m_paths{};
+    QComboBox* m_dither = nullptr;
     QPushButton* m_download = nullptr;
 };

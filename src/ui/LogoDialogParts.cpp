@@ -116,6 +116,20 @@ QScrollArea* Framed(QLabel* label, QWidget* parent)
 
 } // namespace
 
+QComboBox* DitherList(QWidget* parent, const char* ownReduction)
+{
+    auto* list = Named(new QComboBox(parent), "dither");
+    list->addItem(TranslateQ(ownReduction));
+    for (const char* key : kDitherKeys)
+        list->addItem(TranslateQ(key));
+    return list;
+}
+
+img::Dither ChosenDither(const QComboBox* list)
+{
+    return kDithers[std::clamp(list->currentIndex(), 0, static_cast<int>(std::size(kDithers)) - 1)];
+}
+
 QString& CurrentLogoPath()
 {
     static QString path;
@@ -138,10 +152,7 @@ PicturePreview::PicturePreview(PrintedDots printed, const char* ownReduction, QW
     setObjectName(QStringLiteral("picturePreview"));
     m_picture = Named(new QLabel(this), "picture");
     m_dots = Named(new QLabel(this), "printedDots");
-    m_dither = Named(new QComboBox(this), "dither");
-    m_dither->addItem(TranslateQ(ownReduction));
-    for (const char* key : kDitherKeys)
-        m_dither->addItem(TranslateQ(key));
+    m_dither = DitherList(this, ownReduction);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel(TranslateQ("Picture"), this), 0, 0);
@@ -158,7 +169,7 @@ PicturePreview::PicturePreview(PrintedDots printed, const char* ownReduction, QW
 
 img::Dither PicturePreview::dither() const
 {
-    return kDithers[std::clamp(m_dither->currentIndex(), 0, static_cast<int>(std::size(kDithers)) - 1)];
+    return ChosenDither(m_dither);
 }
 
 bool PicturePreview::showPicture(const QString& path)

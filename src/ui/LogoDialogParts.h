@@ -30,6 +30,11 @@ namespace quorlin::ui {
 // a picture opened in either dialog is the one the other downloads too.
 QString& CurrentLogoPath();
 
+// The list of the ways from grey to dots: `ownReduction` names the dialog's own (the design's)
+// first, then the dithers.
+QComboBox* DitherList(QWidget* parent, const char* ownReduction);
+imaging::Dither ChosenDither(const QComboBox* list);
+
 // The dots a dialog will send of the picture at `path` with a dither, as GS v 0 rows; empty when
 // the picture cannot be read.
 using PrintedDots = std::function<std::optional<imaging::RasterPicture>(const std::string& path, imaging::Dither)>;

@@ -456,6 +456,18 @@ private slots:
         bench.press(dialog, "printLogo");
         QVERIFY(bench.waitReceived(8 + 48 * 16));
         QCOMPARE(DotsDiffering(PreviewDots(dialog), bench.printer().CurrentPaper(), 0, 0), 0);
+
+        // The multiple-logo download dithers too: the grey logo is no longer blank.
+        CDlgMultFlashDown multiple;
+        Child<QLineEdit>(multiple, "slot1")->setText(Picture(dir, "grey8.bmp", 64, 64, [](int, int) {
+            return Rgb{160, 160, 160};
+        }));
+        Child<QComboBox>(multiple, "dither")->setCurrentIndex(1);
+        const std::size_t before = bench.received().size();
+        bench.press(multiple, "download");
+        QVERIFY(bench.waitReceived(before + 7 + 64 * 64 / 8));
+        const std::string logo = bench.received().substr(before + 7);
+        QVERIFY(logo.find_first_not_of('\0') != std::string::npos);
     }
 
     void nothingClipped_data()
