@@ -2,6 +2,7 @@
 // of logos in dot columns) and GS ( L function 67 (one logo under two key codes).
 #include "cli/Command.h"
 #include "cli/LinkOptions.h"
+#include "cli/PictureOptions.h"
 #include "imaging/ImageCommand.h"
 #include "imaging/MonoBitmap.h"
 
@@ -47,12 +48,7 @@ ImageRequest ParseImage(const Arguments& args)
     r.kc1 = args.Int("--kc1", 0, 255, kDefaultKeyCode);
     r.kc2 = args.Int("--kc2", 0, 255, kDefaultKeyCode);
     r.pbm = args.Value("-o").value_or("");
-    if (const auto dither = args.Value("--dither")) {
-        const auto chosen = imaging::DitherFromName(*dither);
-        if (!chosen)
-            throw UsageError("--dither needs adaptive, floyd-steinberg, atkinson or ordered");
-        r.dither = *chosen;
-    }
+    r.dither = DitherOption(args);
     if (r.action == "logo" ? r.files.empty() : r.files.size() != 1)
         throw UsageError(r.action == "logo" ? "image logo needs at least one picture file"
                                             : "give exactly one picture file");
@@ -137,13 +133,14 @@ const CommandGroup kImage{{
     "pictures as printer dots: a PBM preview, FS q logos, a GS ( L graphic",
     "mono FILE -o OUT.pbm writes the printer dots of a picture as a PBM file; logo FILE... downloads the "
     "pictures as the printer's logos (FS q), each at most --max-width dots wide; nv FILE defines one "
-    "graphic (GS ( L) under the key codes --kc1 and --kc2.",
+    "graphic (GS ( L) under the key codes --kc1 and --kc2. image logo and image nv are kept as aliases of "
+    "logo download and nv define for scripts.",
     {
         {"--max-width", "N", "widest picture in dots for mono and logo (default 576)"},
         {"--kc1", "N", "first key code for nv (default 32)"},
         {"--kc2", "N", "second key code for nv (default 32)"},
         {"-o", "OUT.pbm", "where mono writes its PBM file"},
-        {"--dither", "KIND", "adaptive (default, the printer's own reduction), floyd-steinberg, atkinson or ordered"},
+        kDitherOption,
     },
     true,
     RunImage,

@@ -60,8 +60,10 @@ Built LogoSetDownload(const std::vector<std::string>& paths, Dither dither)
 {
     vesk::ImageCommand command;
     Built built;
-    if (command.appendLogoSet(paths, kLogoMaxWidth, &built.skipped, dither) == 0)
-        return Refuse(kLoadFailed);
+    if (command.appendLogoSet(paths, kLogoMaxWidth, &built.skipped, dither) == 0) {
+        built.refusal = kLoadFailed; // `skipped` then names every picture
+        return built;
+    }
     built.blocks.push_back(command.bytes());
     return built;
 }

@@ -10,6 +10,9 @@
 #include "ui/CBarCodeDialog.h"
 #include "ui/CBlackMark.h"
 #include "ui/CDIPsetDialog.h"
+#include "ui/CDlg1d76.h"
+#include "ui/CDlgNvlogo2.h"
+#include "ui/CLogoDialog.h"
 #include "ui/CNetSetting.h"
 #include "ui/CP58DipSetting.h"
 #include "ui/CP80DIPSetting.h"
@@ -214,7 +217,7 @@ QGridLayout* CCAdvencedDialog::buildToolsColumn()
     add("Replay settings:", Row({m_reprint, addButton("setReprint", "Replay Set")}));
     add("InputBox Codepage:", Row({m_inputCodePage, addButton("setInputCodePage", "Set")}));
     add("File data send", Row({addButton("fileSend", "Open File send")}));
-    // The logo and raster dialogs are not part of the tool yet.
+    // The raster print dialog is reached from here only, by a button the dialog keeps hidden.
     QPushButton* raster = addButton("rasterPrint", "图片打印(1B 2A)");
     raster->hide();
     add("NV Logo Test:", Row({addButton("nvDownload1c70", "NV Download (1c 70)"),
@@ -228,8 +231,6 @@ QGridLayout* CCAdvencedDialog::buildToolsColumn()
              addButton("setPaperSaving", "Set Paper saving")}));
     add("Queuing settings:", Row({addButton("queuingSet", "Queuing Set")}));
     add("Program upgrade:", Row({addButton("programUpgrade", "Program upgrade")}));
-    for (const char* name : {"nvDownload1c70", "nvDownload1d28", "rasterPrint"})
-        findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(false);
     grid->setRowStretch(row, 1);
     return grid;
 }
@@ -297,6 +298,9 @@ void CCAdvencedDialog::connectDialogs()
     opens("set76BlackMark", [this] { CBlackMark(cmd::BlackMarkMode::Mode76, this).exec(); });
     opens("queuingSet", [this] { LineUpDialog(this).exec(); });
     opens("programUpgrade", [this] { UpgradeDialog(m_languageIndex, m_portKind, this).exec(); });
+    opens("nvDownload1c70", [this] { CLogoDialog(this).exec(); });
+    opens("nvDownload1d28", [this] { CDlgNvlogo2(this).exec(); });
+    opens("rasterPrint", [this] { CDlg1d76(this).exec(); });
 }
 
 std::optional<std::pair<int, int>> CCAdvencedDialog::readEntries()

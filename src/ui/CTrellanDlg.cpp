@@ -10,6 +10,7 @@
 #include "ui/CBlackMark.h"
 #include "ui/CCAdvencedDialog.h"
 #include "ui/CDriverTest.h"
+#include "ui/CLogoDialog.h"
 #include "ui/CNetSetting.h"
 #include "ui/CommonLook.h"
 #include "ui/ComposerPanel.h"
@@ -189,7 +190,10 @@ void CTrellanDlg::buildMenus()
         prepareSettingDialog();
         CNetSetting(this).exec();
     });
-    action(settings, "Logo Down", QKeySequence(Qt::CTRL | Qt::Key_L), nullptr);
+    action(settings, "Logo Down", QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
+        prepareSettingDialog();
+        CLogoDialog(this).exec();
+    });
 
     m_languageMenu = menu("Language");
 

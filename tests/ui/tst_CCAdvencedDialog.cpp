@@ -15,6 +15,7 @@
 #include "ui/CTrellanDlg.h"
 #include "ui/DlgSettingSavePaper.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -158,7 +159,7 @@ private slots:
         QVERIFY(!Child<QCheckBox>(dialog, "sensH")->isChecked());
         // The logo dialogs are not part of the tool yet.
         for (const char* name : {"nvDownload1c70", "nvDownload1d28"})
-            QVERIFY(!Child<QPushButton>(dialog, name)->isEnabled());
+            QVERIFY(Child<QPushButton>(dialog, name)->isEnabled());
         QVERIFY(Child<QPushButton>(dialog, "rasterPrint")->isHidden());
 
         // An input code page that no entry carries leaves the list without a choice, and Set then
@@ -510,6 +511,12 @@ private slots:
                                        << "LineUpDialog";
         QTest::newRow("program upgrade") << "programUpgrade"
                                          << "UpgradeDialog";
+        QTest::newRow("old NV logo") << "nvDownload1c70"
+                                     << "CLogoDialog";
+        QTest::newRow("NV graphics") << "nvDownload1d28"
+                                     << "CDlgNvlogo2";
+        QTest::newRow("raster print") << "rasterPrint"
+                                      << "CDlg1d76";
     }
 
     void buttonsOpenTheirDialogs()
@@ -537,6 +544,17 @@ private slots:
         });
         Click(window, "advanced");
         QCOMPARE(portKind, 1);
+
+        // The Logo Down menu item opens the old NV logo dialog.
+        QAction* logo = nullptr;
+        for (QAction* a : window.findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Logo Down"))
+                logo = a;
+        QVERIFY(logo && logo->isEnabled());
+        QString opened;
+        quorlin::test::OnNextModal([&](QWidget& modal) { opened = modal.objectName(); });
+        logo->trigger();
+        QCOMPARE(opened, QStringLiteral("CLogoDialog"));
     }
 
     void nothingClipped_data()
