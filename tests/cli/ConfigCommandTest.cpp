@@ -1,6 +1,7 @@
 // quorlinctl's printer-setting commands, checked on the bytes they write to an --output file and
 // on what they keep in Printer.ini.
 #include "console/Settings.h"
+#include "support/Hex.h"
 #include "support/RunCtl.h"
 #include "support/TempDir.h"
 
@@ -11,14 +12,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// "1F 1B 1F" -> the three bytes.
-std::string Hex(std::string_view text)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); i += 3)
-        bytes += static_cast<char>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16));
-    return bytes;
-}
+using quorlin::test::Hex;
 
 class ConfigCommand : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // quorlinctl logo, nv and raster: the bytes each command writes to --output, and the input they
 // refuse with nothing sent.
 #include "TestPictures.h"
+#include "support/Hex.h"
 #include "support/RunCtl.h"
 #include "support/TempDir.h"
 
@@ -15,15 +16,7 @@ namespace {
 using namespace quorlin::test;
 namespace fs = std::filesystem;
 
-// Hex bytes such as "1B 40 0A" as a string of those bytes.
-std::string Hex(const std::string& text)
-{
-    std::istringstream in(text);
-    std::string bytes;
-    for (unsigned value; in >> std::hex >> value;)
-        bytes.push_back(static_cast<char>(value));
-    return bytes;
-}
+using quorlin::test::Hex;
 
 const std::string kFeed = Hex("0A 0A 0A 0A 0A 0A 00");
 const std::string kCut = Hex("1D 56 01 00 0A 0A 00");

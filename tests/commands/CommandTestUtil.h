@@ -2,6 +2,7 @@
 
 #include "commands/CommandResult.h"
 #include "console/Composer.h"
+#include "support/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,7 @@
 
 namespace quorlin::commands::test {
 
-// "1F 1B 1F" -> the three bytes.
-inline std::string Hex(std::string_view text)
-{
-    return ParseHex(text);
-}
+using quorlin::test::Hex;
 
 // The blocks of a result that must not be refused.
 inline std::vector<std::string> BlocksOf(const Built& built)

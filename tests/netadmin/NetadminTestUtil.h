@@ -1,6 +1,7 @@
 #pragma once
 
 #include "netadmin/MonitorLamps.h"
+#include "support/Hex.h"
 
 #include <chrono>
 #include <cstdint>
@@ -11,22 +12,7 @@
 
 namespace quorlin::netadmin::test {
 
-// "1f 1b 1f 22" -> the four bytes; blanks are optional.
-inline std::string Hex(std::string_view text)
-{
-    std::string out;
-    std::string digits;
-    for (char ch : text) {
-        if (ch == ' ')
-            continue;
-        digits += ch;
-        if (digits.size() == 2) {
-            out += static_cast<char>(std::stoi(digits, nullptr, 16));
-            digits.clear();
-        }
-    }
-    return out;
-}
+using quorlin::test::Hex;
 
 template <typename Container> std::string Bytes(const Container& bytes)
 {

@@ -3,6 +3,7 @@
 #include "preview/Previewer.h"
 #include "preview/BackgroundPreviewer.h"
 #include "preview/PreviewPicture.h"
+#include "support/Hex.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// "1d 56 00" -> the three bytes.
-std::string Hex(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        out += static_cast<char>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16));
-        i += 2;
-    }
-    return out;
-}
+using quorlin::test::Hex;
 
 JobPreview Preview(const std::string& bytes, Setup setup = {}, Limits limits = {})
 {

@@ -2,6 +2,7 @@
 // the refusals that send nothing, what the printer stores and prints, and the preview showing
 // exactly the dots that go out.
 #include "DialogBench.h"
+#include "support/Hex.h"
 
 #include "Bitmap.h"
 #include "TestPictures.h"
@@ -39,14 +40,7 @@ namespace {
 
 constexpr const char* kAddress = "127.61.14.1";
 
-std::string Hex(const std::string& text)
-{
-    std::istringstream in(text);
-    std::string bytes;
-    for (unsigned value; in >> std::hex >> value;)
-        bytes.push_back(static_cast<char>(value));
-    return bytes;
-}
+using quorlin::test::Hex;
 
 const std::string kFeed = Hex("0A 0A 0A 0A 0A 0A 00");
 const std::string kCut = Hex("1D 56 01 00 0A 0A 00");

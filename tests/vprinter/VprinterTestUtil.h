@@ -2,6 +2,7 @@
 
 #include "Interpreter.h"
 #include "Printer.h"
+#include "support/Hex.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,24 +14,7 @@
 
 namespace quorlin::vprinter::test {
 
-// "1f 1b 1f 22" -> the four bytes. Blanks are optional.
-inline std::string Hex(std::string_view text)
-{
-    std::string out;
-    int pending = -1;
-    for (char ch : text) {
-        if (ch == ' ')
-            continue;
-        const int v = std::stoi(std::string(1, ch), nullptr, 16);
-        if (pending < 0) {
-            pending = v;
-        } else {
-            out += static_cast<char>(pending * 16 + v);
-            pending = -1;
-        }
-    }
-    return out;
-}
+using quorlin::test::Hex;
 
 // The whole "SET" block of the queue-ticket dialog with its opening values and 5 March 2024.
 inline std::string QueueBlock()
