@@ -8,8 +8,11 @@
 namespace quorlin::cli {
 namespace {
 
-// The handler only writes to this pipe; the watcher thread reads it.
+// The handler only writes to this pipe; the watcher thread reads it. kSignalled comes from the
+// handler, kQuit from the destructor, which so ends the watcher at once.
 int g_pipe[2] = {-1, -1};
+constexpr char kSignalled = 's';
+constexpr char kQuit = 'q';
 
 } // namespace
 
@@ -20,7 +23,7 @@ StopOnInterrupt::StopOnInterrupt(std::function<void()> onInterrupt)
     struct sigaction action {};
     action.sa_handler = [](int) {
         const int saved = errno;
-        [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], "x", 1);
+        [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &kSignalled, 1);
         errno = saved;
     };
     ::sigaction(SIGINT, &action, &m_oldInt);
@@ -28,11 +31,11 @@ StopOnInterrupt::StopOnInterrupt(std::function<void()> onInterrupt)
     m_watcher = std::thread([this, onInterrupt = std::move(onInterrupt)] {
         pollfd p{g_pipe[0], POLLIN, 0};
         while (!m_quit) {
-            if (::poll(&p, 1, 100) > 0) {
-                char c;
-                while (::read(g_pipe[0], &c, 1) > 0)
+            if (::poll(&p, 1, -1) <= 0)
+                continue;
+            for (char c; ::read(g_pipe[0], &c, 1) > 0;)
+                if (c == kSignalled && !m_quit)
                     onInterrupt();
-            }
         }
     });
 }
@@ -42,6 +45,7 @@ StopOnInterrupt::~StopOnInterrupt()
     if (!m_watcher.joinable())
         return;
     m_quit = true;
+    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &kQuit, 1);
     m_watcher.join();
     ::sigaction(SIGINT, &m_oldInt, nullptr);
     ::sigaction(SIGTERM, &m_oldTerm, nullptr);

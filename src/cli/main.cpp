@@ -75,7 +75,9 @@ int main(int argc, char** argv)
             std::puts(candidate.c_str());
         return kExitOk;
     }
-    quorlin::logger::Start(quorlin::paths::LogFile(), false, {}, "quorlinctl");
+    // A run writes a few records: a small queue, made in no time, serves (a full one only waits).
+    constexpr std::size_t kQueueRecords = 1024;
+    quorlin::logger::Start(quorlin::paths::LogFile(), false, {}, "quorlinctl", kQueueRecords);
     int status = kExitFailed;
     try {
         status = Run(std::vector<std::string_view>(argv + 1, argv + argc));

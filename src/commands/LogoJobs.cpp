@@ -10,10 +10,12 @@ Job SendPicture(PictureSend send)
 {
     return [send = std::move(send)](JobControl& control) {
         const auto session = Link().Session();
+        // The pauses give a printer time to store a download; bytes going to a file need none.
+        const bool settle = send.download && Link().Config().outputFile.empty();
         std::int64_t total = 0;
         for (const imaging::Block& block : send.blocks)
             total += static_cast<std::int64_t>(block.size());
-        if (send.download)
+        if (settle)
             CloseSocket();
         LinkResult outcome = LinkResult::Success();
         std::int64_t done = 0;
@@ -30,7 +32,7 @@ Job SendPicture(PictureSend send)
         }
         if (const char* key = outcome ? send.success : send.failure)
             SetStatusText(TranslateU8(key));
-        if (send.download) {
+        if (settle) {
             const StopToken& stop = Link().StopSignal();
             if (!stop.Pause(kDownloadStatusWait))
                 return LinkResult::Failure(LinkStatus::Cancelled);

@@ -38,7 +38,7 @@ void WriteBanner(const std::vector<spdlog::sink_ptr>& sinks, const char* banner)
 } // namespace
 
 void Start(const std::filesystem::path& file, bool console, std::vector<spdlog::sink_ptr> extraSinks,
-           const std::string& name)
+           const std::string& name, std::size_t queueRecords)
 {
     Shutdown();
     std::shared_ptr<spdlog::details::thread_pool> pool;
@@ -50,7 +50,7 @@ void Start(const std::filesystem::path& file, bool console, std::vector<spdlog::
         if (console)
             sinks.push_back(std::make_shared<spdlog::sinks::stdout_color_sink_mt>());
         sinks.insert(sinks.end(), extraSinks.begin(), extraSinks.end());
-        pool = std::make_shared<spdlog::details::thread_pool>(kQueueRecords, kWriterThreads);
+        pool = std::make_shared<spdlog::details::thread_pool>(queueRecords, kWriterThreads);
         logger = std::make_shared<spdlog::async_logger>(name, sinks.begin(), sinks.end(), pool,
                                                         spdlog::async_overflow_policy::block);
         logger->set_level(spdlog::level::debug);

@@ -24,9 +24,10 @@ inline constexpr const char* kEndBanner = "-----------------------[ END ]-------
 // Builds the logger (creating the file's folders) and writes the BEGIN banner. When the folder
 // or file cannot be created the tool carries on without a log. `extraSinks` lets tests watch
 // the records as they are written. A `name` shows in every line (the command line names itself so
-// that its records stand out from the window's in the shared file).
+// that its records stand out from the window's in the shared file). `queueRecords`: the queue is
+// made whole at the start, so a short-lived program that writes a few records takes a small one.
 void Start(const std::filesystem::path& file, bool console, std::vector<spdlog::sink_ptr> extraSinks = {},
-           const std::string& name = {});
+           const std::string& name = {}, std::size_t queueRecords = kQueueRecords);
 
 // Writes the END banner, waits until every record is on disk and stops the writer threads.
 void Shutdown();
