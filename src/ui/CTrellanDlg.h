@@ -155,7 +155,7 @@ private:
     bool m_fileItemsRenamed = false;
     std::unique_ptr<quorlin::AutoSender> m_autoSender;
     std::unique_ptr<quorlin::UsbMonitor> m_usbMonitor;
-    QSocketNotifier* m_usbNotifier = nullptr;
+    std::unique_ptr<QSocketNotifier> m_usbNotifier; // destroyed before the monitor whose descriptor it watches
     std::vector<QPointer<QWidget>> m_satellites;
     bool m_closed = false;
 };

@@ -90,8 +90,8 @@ void CTrellanDlg::registerUsb()
     if (!m_usbMonitor) {
         quorlin::ui::InfoBox(this, QString::fromUtf8("注册USB类不成功"));
     } else {
-        m_usbNotifier = new QSocketNotifier(m_usbMonitor->Fd(), QSocketNotifier::Read, this);
-        connect(m_usbNotifier, &QSocketNotifier::activated, this, [this] { m_usbMonitor->ProcessPending(); });
+        m_usbNotifier = std::make_unique<QSocketNotifier>(m_usbMonitor->Fd(), QSocketNotifier::Read);
+        connect(m_usbNotifier.get(), &QSocketNotifier::activated, this, [this] { m_usbMonitor->ProcessPending(); });
     }
     m_runner->post([] { quorlin::Link().OpenUsbAtStart(); });
 }
@@ -109,8 +109,7 @@ void CTrellanDlg::disconnectLink()
     m_runner->waitIdle();
     quorlin::SetStatusSink(nullptr);
     quorlin::SetNoticeSink(nullptr);
-    delete m_usbNotifier;
-    m_usbNotifier = nullptr;
+    m_usbNotifier.reset();
     m_usbMonitor.reset();
 }
 

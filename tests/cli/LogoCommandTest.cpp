@@ -1,6 +1,7 @@
 // quorlinctl logo, nv and raster: the bytes each command writes to --output, and the input they
 // refuse with nothing sent.
 #include "TestPictures.h"
+#include "VirtualPrinter.h"
 #include "support/Hex.h"
 #include "support/RunCtl.h"
 #include "support/TempDir.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -47,7 +49,7 @@ class LogoCommands : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new TempDir;
+        s_dir = std::make_unique<TempDir>();
         const auto at = [](const char* name) { return (s_dir->path() / name).string(); };
         WriteBmp(at("800x200.bmp"), 800, 200, Black);
         WriteBmp(at("16x8.bmp"), 16, 8, Black);
@@ -68,11 +70,7 @@ protected:
             huge[18 + i] = huge[22 + i] = static_cast<std::uint8_t>(100000 >> (8 * i));
         WriteBytes(at("huge.bmp"), huge);
     }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
+    static void TearDownTestSuite() { s_dir.reset(); }
 
     // Runs quorlinctl with blank-separated `args`, in which @NAME stands for the picture NAME, and
     // its bytes going to a new output file.
@@ -88,10 +86,10 @@ protected:
     }
     static std::string OutFile() { return (s_dir->path() / "out.bin").string(); }
 
-    static TempDir* s_dir;
+    static std::unique_ptr<TempDir> s_dir;
 };
 
-TempDir* LogoCommands::s_dir = nullptr;
+std::unique_ptr<TempDir> LogoCommands::s_dir;
 
 TEST_F(LogoCommands, SendTheBlocksOfTheLogoBuilders)
 {
@@ -137,6 +135,29 @@ TEST_F(LogoCommands, ReportWhatWasSent)
     EXPECT_NE(Run("logo clear", OutFile()).out.find("Clear success!"), std::string::npos);
     EXPECT_NE(Run("nv print --kc1 32 --kc2 32", OutFile()).out.find("Print Bitmap command send successful"),
               std::string::npos);
+}
+
+// A print whose first block fails sends neither the feed nor the cut after it: the printer resets
+// the connection after two bytes, the link resends that block once, and the job ends there.
+TEST_F(LogoCommands, NothingFollowsABlockThatFailed)
+{
+    const TempDir settings;
+    quorlin::vprinter::Options o;
+    o.address = "127.0.43.1";
+    o.configPort = -1;
+    o.outDir = settings.path() / "printer";
+    fs::create_directories(o.outDir);
+    quorlin::vprinter::VirtualPrinter printer(o);
+    std::string error;
+    ASSERT_TRUE(printer.Start(error)) << error;
+    ASSERT_EQ(printer.Control("fault reset 2"), "ok");
+    WriteFile(settings.path() / "Printer.ini", "[Printer Set]\nPort Select=3\n[Printer Address]\nIP=127.0.43.1\n");
+
+    const auto run = RunQuorlinctl(settings.path(), {"logo", "print"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string print = Hex("1B 40 1B 61 01 1D 54 1C 70 01 30 1B 40 00");
+    printer.Stop();
+    EXPECT_EQ(ReadFile(o.outDir / "raw-raw.bin"), print.substr(0, 2) + print);
 }
 
 TEST_F(LogoCommands, RefuseBadInputAndSendNothing)
