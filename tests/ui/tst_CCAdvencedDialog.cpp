@@ -1,6 +1,7 @@
 // The Advanced dialog, the DIP switch dialogs and the paper-saving dialog driven against the
 // virtual printer: what it stores and prints after each button.
 #include "DialogBench.h"
+#include "LanguageLibrary.h"
 
 #include "console/ConsoleState.h"
 #include "console/Settings.h"
@@ -111,11 +112,7 @@ class TestCCAdvencedDialog : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        const auto plugin = std::filesystem::path(QUORLIN_PLUGIN_BUILD_DIR) / quorlin::kLanguageLibrary;
-        QCOMPARE(quorlin::Translate_Load(plugin), 0);
-    }
+    void initTestCase() { QCOMPARE(quorlin::test::LoadLanguageLibrary(), 0); }
 
     void init()
     {

@@ -1,3 +1,4 @@
+#include "LanguageLibrary.h"
 #include "PrinterEnds.h"
 #include "WindowDriver.h"
 
@@ -79,8 +80,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const auto plugin = std::filesystem::path(QUORLIN_PLUGIN_BUILD_DIR) / quorlin::kLanguageLibrary;
-        QCOMPARE(quorlin::Translate_Load(plugin), 0);
+        QCOMPARE(quorlin::test::LoadLanguageLibrary(), 0);
         quorlin::ui::SetInfoBoxObserver([this](const QString& text) { m_messages << text; });
         quorlin::ui::SetConfirmBoxAnswer([this](const QString& text) {
             m_messages << text;

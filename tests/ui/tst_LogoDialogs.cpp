@@ -2,6 +2,7 @@
 // the refusals that send nothing, what the printer stores and prints, and the preview showing
 // exactly the dots that go out.
 #include "DialogBench.h"
+#include "LanguageLibrary.h"
 #include "support/Hex.h"
 
 #include "Bitmap.h"
@@ -119,11 +120,7 @@ class TestLogoDialogs : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        const auto plugin = std::filesystem::path(QUORLIN_PLUGIN_BUILD_DIR) / quorlin::kLanguageLibrary;
-        QCOMPARE(quorlin::Translate_Load(plugin), 0);
-    }
+    void initTestCase() { QCOMPARE(quorlin::test::LoadLanguageLibrary(), 0); }
 
     void init()
     {

@@ -1,5 +1,6 @@
 // The main window's Preview: the composer's bytes drawn as a receipt in a window of its own that
 // follows the editing, with the commands listed; nothing reaches the printer.
+#include "LanguageLibrary.h"
 #include "PrinterEnds.h"
 
 #include "console/ConsoleState.h"
@@ -66,8 +67,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const auto plugin = std::filesystem::path(QUORLIN_PLUGIN_BUILD_DIR) / quorlin::kLanguageLibrary;
-        QCOMPARE(quorlin::Translate_Load(plugin), 0);
+        QCOMPARE(quorlin::test::LoadLanguageLibrary(), 0);
         quorlin::ui::SetInfoBoxObserver([this](const QString& text) { m_messages << text; });
     }
 

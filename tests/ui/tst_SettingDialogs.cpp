@@ -1,6 +1,7 @@
 // The black-mark, queue-ticket, two-dimensional code and Bluetooth dialogs driven against the
 // virtual printer: what it stores and prints after each button, and the input they refuse.
 #include "DialogBench.h"
+#include "LanguageLibrary.h"
 
 #include "commands/QrPreview.h"
 #include "console/CodePage.h"
@@ -68,11 +69,7 @@ class TestSettingDialogs : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        const auto plugin = std::filesystem::path(QUORLIN_PLUGIN_BUILD_DIR) / quorlin::kLanguageLibrary;
-        QCOMPARE(quorlin::Translate_Load(plugin), 0);
-    }
+    void initTestCase() { QCOMPARE(quorlin::test::LoadLanguageLibrary(), 0); }
 
     void init()
     {

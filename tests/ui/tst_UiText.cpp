@@ -1,3 +1,4 @@
+#include "LanguageLibrary.h"
 #include "console/Translate.h"
 #include "ui/UiText.h"
 
@@ -10,8 +11,7 @@ class TestUiText : public QObject {
 private slots:
     void translatesThroughTheLanguageLibrary()
     {
-        const auto plugin = std::filesystem::path(QUORLIN_PLUGIN_BUILD_DIR) / quorlin::kLanguageLibrary;
-        QCOMPARE(quorlin::Translate_Load(plugin), 0);
+        QCOMPARE(quorlin::test::LoadLanguageLibrary(), 0);
         QCOMPARE(quorlin::ui::TranslateQ("Clear"), QStringLiteral("Clear"));
         QCOMPARE(quorlin::Translate_SetLang(quorlin::kTranslateAppKey, "zh_CN"), 0);
         QCOMPARE(quorlin::ui::TranslateQ("Clear"), QString::fromUtf8("清空"));

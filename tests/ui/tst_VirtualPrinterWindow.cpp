@@ -1,4 +1,5 @@
 // The main window against the virtual printer: what the printer receives and prints.
+#include "LanguageLibrary.h"
 #include "VirtualPrinter.h"
 
 #include "console/Settings.h"
@@ -69,8 +70,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const auto plugin = std::filesystem::path(QUORLIN_PLUGIN_BUILD_DIR) / quorlin::kLanguageLibrary;
-        QCOMPARE(quorlin::Translate_Load(plugin), 0);
+        QCOMPARE(quorlin::test::LoadLanguageLibrary(), 0);
         quorlin::ui::SetInfoBoxObserver([](const QString& text) { QFAIL(qPrintable("unexpected box: " + text)); });
     }
 
