@@ -1,37 +1,12 @@
 // A header that announces gigabytes must not make the printer reserve them: every allocation
-// stays in proportion to the bytes that actually arrived. This program replaces the global
-// operator new to watch the largest single request.
+// stays in proportion to the bytes that actually arrived, watched through the program's own
+// operator new.
 #include "VprinterTestUtil.h"
 
 #include "Font.h"
+#include "support/AllocationWatch.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<std::size_t> g_largest{0};
-}
-
-void* operator new(std::size_t size)
-{
-    std::size_t seen = g_largest.load();
-    while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
-    }
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace quorlin::vprinter::test {
 namespace {
@@ -50,7 +25,7 @@ TEST(Allocation, HostileHeadersReserveNothingBeyondWhatArrived)
     const std::string chunk(1024, '\x5a');
     for (const auto& header : headers) {
         Bench bench;
-        g_largest = 0;
+        const quorlin::test::AllocationWatch watch;
         bench.interpreter.Feed(AsBytes(header));
         std::size_t arrived = header.size();
         for (int i = 0; i < 64; ++i) {
@@ -58,7 +33,7 @@ TEST(Allocation, HostileHeadersReserveNothingBeyondWhatArrived)
             arrived += chunk.size();
         }
         // A growing buffer may double; anything near the announced size would be far above.
-        EXPECT_LT(g_largest.load(), 2 * arrived + 65536) << HexBytes(AsBytes(header));
+        EXPECT_LT(watch.Largest(), 2 * arrived + 65536) << HexBytes(AsBytes(header));
         EXPECT_LE(bench.interpreter.PendingBytes(), arrived);
     }
 }
