@@ -3,6 +3,7 @@
 #include "Bitmap.h"
 #include "Screenshot.h"
 #include "console/Settings.h"
+#include "console/Translate.h"
 #include "link/PrinterLink.h"
 #include "support/RunCtl.h"
 #include "ui/InfoBox.h"
@@ -146,6 +147,20 @@ QStringList ShowForLooking(QWidget& dialog, const QString& suffix)
         return {QStringLiteral("(the dialog never showed)")};
     Screenshot(dialog, dialog.objectName() + "-" + suffix + ".png");
     return ClippedTexts(dialog);
+}
+
+void AddLanguageRows()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << QString();
+    QTest::newRow("Chinese") << QStringLiteral("zh_CN");
+}
+
+QString SwitchLanguage(const QString& language)
+{
+    if (Translate_SetLang(kTranslateAppKey, language.toStdString()) != 0)
+        return {};
+    return language.isEmpty() ? QStringLiteral("en") : language;
 }
 
 void OnNextModal(std::function<void(QWidget&)> body)

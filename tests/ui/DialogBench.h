@@ -85,6 +85,13 @@ QStringList ClippedTexts(QWidget& dialog);
 // set (to look at by eye), and names its texts that do not fit (ClippedTexts).
 QStringList ShowForLooking(QWidget& dialog, const QString& suffix);
 
+// The rows "English" and "Chinese" (column "language") of a test run in each interface language.
+void AddLanguageRows();
+
+// Switches the interface to `language` ("" for English); the screenshot suffix for it ("en",
+// "zh_CN"), or an empty text when the language could not be set.
+QString SwitchLanguage(const QString& language);
+
 // Runs `body` on the modal dialog that the click opens, then closes that dialog.
 void OnNextModal(std::function<void(QWidget&)> body);
 

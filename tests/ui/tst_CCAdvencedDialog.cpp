@@ -554,19 +554,14 @@ private slots:
         QCOMPARE(opened, QStringLiteral("CLogoDialog"));
     }
 
-    void nothingClipped_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << "";
-        QTest::newRow("Chinese") << "zh_CN";
-    }
+    void nothingClipped_data() { quorlin::test::AddLanguageRows(); }
 
     void nothingClipped()
     {
         QFETCH(QString, language);
         DialogBench bench(kAddress);
-        QCOMPARE(quorlin::Translate_SetLang(quorlin::kTranslateAppKey, language.toStdString()), 0);
-        const QString suffix = language.isEmpty() ? QStringLiteral("en") : language;
+        const QString suffix = quorlin::test::SwitchLanguage(language);
+        QVERIFY(!suffix.isEmpty());
         CCAdvencedDialog advanced(3, 0);
         CDIPsetDialog p76e;
         CP80DIPSetting p80;

@@ -461,19 +461,14 @@ private slots:
         QVERIFY(logo.find_first_not_of('\0') != std::string::npos);
     }
 
-    void nothingClipped_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << "";
-        QTest::newRow("Chinese") << "zh_CN";
-    }
+    void nothingClipped_data() { quorlin::test::AddLanguageRows(); }
 
     void nothingClipped()
     {
         QFETCH(QString, language);
         DialogBench bench(kAddress);
-        QCOMPARE(quorlin::Translate_SetLang(quorlin::kTranslateAppKey, language.toStdString()), 0);
-        const QString suffix = language.isEmpty() ? QStringLiteral("en") : language;
+        const QString suffix = quorlin::test::SwitchLanguage(language);
+        QVERIFY(!suffix.isEmpty());
         const QString sample = QStringLiteral(QUORLIN_SOURCE_DIR "/data/Logo_Sample/logo_384.bmp");
         CLogoDialog logo;
         logo.openPicture(sample);

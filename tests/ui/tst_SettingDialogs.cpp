@@ -506,19 +506,14 @@ private slots:
         QCOMPARE(bench.received().substr(before), Hex("1F 1B 1F 62 74 73 0D 0A 0D 0A 0D 0A 00 00"));
     }
 
-    void nothingClipped_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << "";
-        QTest::newRow("Chinese") << "zh_CN";
-    }
+    void nothingClipped_data() { quorlin::test::AddLanguageRows(); }
 
     void nothingClipped()
     {
         QFETCH(QString, language);
         DialogBench bench(kAddress);
-        QCOMPARE(quorlin::Translate_SetLang(quorlin::kTranslateAppKey, language.toStdString()), 0);
-        const QString suffix = language.isEmpty() ? QStringLiteral("en") : language;
+        const QString suffix = quorlin::test::SwitchLanguage(language);
+        QVERIFY(!suffix.isEmpty());
         CBlackMark blackMark(BlackMarkMode::Mode80);
         LineUpDialog queue;
         CBarCodeDialog qr;
