@@ -7,8 +7,8 @@
 #include "VirtualPrinter.h"
 #include "console/ConsoleState.h"
 #include "link/PrinterJobs.h"
-#include "ui/CTrellanDlg.h"
-#include "ui/LinkRunner.h"
+#include "ui/main/CTrellanDlg.h"
+#include "ui/common/LinkRunner.h"
 
 #include <QApplication>
 #include <QComboBox>

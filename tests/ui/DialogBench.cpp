@@ -6,7 +6,7 @@
 #include "console/Translate.h"
 #include "link/PrinterLink.h"
 #include "support/RunCtl.h"
-#include "ui/InfoBox.h"
+#include "ui/common/InfoBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "VirtualPrinter.h"
 #include "support/TempDir.h"
-#include "ui/LinkRunner.h"
+#include "ui/common/LinkRunner.h"
 
 #include <QStringList>
 #include <QWidget>

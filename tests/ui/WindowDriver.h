@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/CDropEdit.h"
-#include "ui/CTrellanDlg.h"
-#include "ui/LinkRunner.h"
+#include "ui/main/CDropEdit.h"
+#include "ui/main/CTrellanDlg.h"
+#include "ui/common/LinkRunner.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
