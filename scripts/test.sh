@@ -13,6 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
+# The test builds link with lld: a third of the processor time of the default linker for the
+# sanitized programs. The package keeps Debian's default toolchain.
+fast_link=()
+for kind in EXE SHARED MODULE; do fast_link+=("-DCMAKE_${kind}_LINKER_FLAGS=-fuse-ld=lld"); done
 phase_names=()
 phase_seconds=()
 phase_start=$SECONDS
@@ -54,7 +58,7 @@ end_phase "install"
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DQUORLIN_FUZZ=ON -DQUORLIN_BUILD_GUI=OFF -DQUORLIN_BUILD_TESTS=OFF -DQUORLIN_BUILD_BENCH=OFF
+  -DQUORLIN_FUZZ=ON -DQUORLIN_BUILD_GUI=OFF -DQUORLIN_BUILD_TESTS=OFF -DQUORLIN_BUILD_BENCH=OFF "${fast_link[@]}"
 cmake --build build/fuzz -j"$jobs" --target fuzzers
 end_phase "fuzz build"
 ctest --test-dir build/fuzz --output-on-failure -j"$jobs"
@@ -75,7 +79,7 @@ fi
 end_phase "package build and lintian"
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQUORLIN_SANITIZE=ON -DQUORLIN_WERROR=ON -DQUORLIN_BUILD_BENCH=OFF
+  -DQUORLIN_SANITIZE=ON -DQUORLIN_WERROR=ON -DQUORLIN_BUILD_BENCH=OFF "${fast_link[@]}"
 cmake --build build/test -j"$jobs"
 end_phase "sanitizer build"
 
