@@ -1,21 +1,17 @@
 // The driver test page through the system's print spooler (CUPS): proves that a printer's driver
 // is installed, without any port of this tool.
 #include "cli/Command.h"
+#include "console/LibraryHandle.h"
 #include "console/Paths.h"
 #include "drivertest/DriverPrintAbi.h"
 #include "drivertest/DriverTestRequest.h"
 
 #include <cstdio>
 #include <dlfcn.h>
-#include <memory>
 #include <optional>
 
 namespace quorlin::cli {
 namespace {
-
-struct DlClose {
-    void operator()(void* handle) const { ::dlclose(handle); }
-};
 
 // The whole test in the driver print library: the print and GUI libraries load only now. Nothing
 // when the library cannot be loaded (said on standard error).
@@ -23,7 +19,7 @@ std::optional<drivertest::DriverTestResult> PrintThroughLibrary(const drivertest
 {
     const auto path = paths::PluginDir() / drivertest::kDriverPrintLibrary;
     // Qt's libraries stay mapped until the process ends: their exit-time clean-up expects it.
-    const std::unique_ptr<void, DlClose> library(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
+    const LibraryHandle library(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
     const auto run =
         library ? reinterpret_cast<RunDriverTestFn>(::dlsym(library.get(), drivertest::kRunDriverTestSymbol)) : nullptr;
     if (!run) {
