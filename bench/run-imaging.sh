@@ -48,7 +48,7 @@ import json, re, sys
 work = sys.argv[1]
 ours = {}
 for b in json.load(open(f"{work}/ours.json"))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
+    if b.get("aggregate_name", "median") == "median":  # one repetition reports the run itself
         ours[b["run_name"]] = b["cpu_time"]
 peers = {}
 for f in ("pillow.txt", "js.txt"):
