@@ -1,29 +1,48 @@
 #!/usr/bin/env bash
-# Start-up of the desktop program: median of 10 offscreen runs from start to an idle, shown main
-# window (the program quits at its first idle moment when QUORLIN_QUIT_WHEN_IDLE is set), and the
-# resident memory of one such run. Settings, logs and cache go to a temporary folder.
-#   bench/startup.sh [path/to/quorlin]     (default: a release build in build/release)
+# Start-up as a technician gets it: the programs built with the Debian package's flags
+# (bench/build-packaged.sh, in build/packaged), whole process, hyperfine medians, in one table
+# with `python3 -c pass` as the reference: quorlinctl --version, --help, paths and a send to
+# /dev/null, and the desktop program from its start to its first idle moment with the main window
+# mapped on an X server (Xvfb; the program quits there when QUORLIN_QUIT_WHEN_IDLE is set).
+# Then the shared libraries quorlinctl loads, and the window's resident memory.
+#   bench/startup.sh [RUNS]                 (default 30 runs a command)
+#   QUORLIN_BIN=/usr/bin bench/startup.sh   (the installed package instead of a build)
+# Settings, logs and cache go to a temporary folder; nothing is sent to any printer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+runs=${1:-30}
 
-bin=${1:-build/release/bin/quorlin}
-if [ ! -x "$bin" ]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORLIN_BUILD_TESTS=OFF -DQUORLIN_BUILD_BENCH=OFF
-  cmake --build build/release -j"$(nproc)" --target quorlin uiresource
+bin=${QUORLIN_BIN:-build/packaged/bin}
+if [ -z "${QUORLIN_BIN:-}" ]; then
+  bash bench/build-packaged.sh build/packaged -DQUORLIN_BUILD_BENCH=ON -- quorlinctl quorlin uiresource driverprint
 fi
+ctl=$bin/quorlinctl
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen QUORLIN_QUIT_WHEN_IDLE=1
+printf '[Printer Set]\r\nPort Select=3\r\n[Printer Address]\r\nIP=127.0.0.1\r\n' >"$work/Printer.ini"
 export QUORLIN_CONFIG_DIR="$work" QUORLIN_LOG_DIR="$work/logs" QUORLIN_CACHE_DIR="$work/cache"
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+echo "machine load at the start: $(load)"
 
-hyperfine --warmup 2 --runs 10 --export-json "$work/startup.json" "$bin" >/dev/null
-python3 - "$work/startup.json" <<'PY'
+hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/ctl.json" \
+  "$ctl --version" "$ctl --help" "$ctl paths" "$ctl send --output /dev/null hi" "python3 -c pass" >/dev/null
+# The window on a virtual X server: hyperfine runs inside xvfb-run, so the server's start is not counted.
+QT_QPA_PLATFORM=xcb QUORLIN_QUIT_WHEN_IDLE=1 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  hyperfine -N --warmup 2 --runs "$((runs < 10 ? runs : 10))" --export-json "$work/window.json" "$bin/quorlin" >/dev/null
+
+python3 - "$work" "$bin" <<'PY'
 import json, sys
-r = json.load(open(sys.argv[1]))["results"][0]
-ms = [t * 1000 for t in r["times"]]
-print(f"start-up to idle window: median {r['median'] * 1000:.1f} ms "
-      f"(min {min(ms):.1f}, max {max(ms):.1f}, {len(ms)} runs)")
+work, bin = sys.argv[1], sys.argv[2]
+rows = json.load(open(f"{work}/ctl.json"))["results"] + json.load(open(f"{work}/window.json"))["results"]
+names = {f"{bin}/quorlin": "quorlin: main window mapped, idle (Xvfb)", "python3 -c pass": "python3 -c pass (reference)"}
+print(f"{'whole process':44}  {'median ms':>9}  {'min ms':>7}  {'max ms':>7}")
+for r in rows:
+    name = names.get(r["command"], r["command"].replace(f"{bin}/", ""))
+    ms = [t * 1000 for t in r["times"]]
+    print(f"{name:44}  {r['median'] * 1000:9.1f}  {min(ms):7.1f}  {max(ms):7.1f}")
 PY
-rss=$(/usr/bin/time -f '%M' "$bin" 2>&1 >/dev/null | tail -n 1)
-echo "resident memory: ${rss} KiB (maximum resident set size)"
+echo "quorlinctl loads $(ldd "$ctl" | grep -c '=>') shared libraries (ldd)"
+rss=$(QUORLIN_QUIT_WHEN_IDLE=1 QT_QPA_PLATFORM=offscreen /usr/bin/time -f '%M' "$bin/quorlin" 2>&1 >/dev/null | tail -n 1)
+echo "quorlin resident memory: ${rss} KiB (maximum resident set size, offscreen)"
+echo "machine load at the end: $(load)"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev gettext
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev gettext lld
   # core libraries
   libspdlog-dev libfmt-dev nlohmann-json3-dev libsimpleini-dev libudev-dev libnl-3-dev libnl-route-3-dev
   libqrencode-dev libzint-dev libgif-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libopenjp2-7-dev

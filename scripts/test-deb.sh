@@ -102,6 +102,13 @@ as_user sh -c 'cd / && quorlinctl traditional --class 58 --output /tmp/sample.bi
 [ -s "$root/tmp/sample.bin" ] || fail "the traditional sample printed nothing"
 in_chroot sh -c 'for p in /usr/lib/quorlin/*.so; do ldd "$p"; done' | grep 'not found' &&
   fail "a plug-in's libraries are missing"
+# driver-test loads its print library only when it runs; with no print spooler in the chroot it
+# must get as far as asking for the default printer (exit 2), not fail to load (exit 1).
+set +e
+driver=$(as_user quorlinctl driver-test 2>&1)
+status=$?
+set -e
+[ "$status" -eq 2 ] || fail "quorlinctl driver-test: exit $status, $driver"
 as_user quorlin-vprinter --help >/dev/null || fail "quorlin-vprinter --help"
 # Files of any size go out in pieces: 3 GB under a 1 GB address-space limit. A file that must be
 # read whole (hexadecimal) and does not fit ends with a message and exit 1, never an abort.
@@ -119,7 +126,7 @@ in_chroot rm -f /tmp/big.bin /tmp/big.hex
 as_user bash -c '. /usr/share/bash-completion/completions/quorlinctl
   COMP_WORDS=(quorlinctl s); COMP_CWORD=1; _quorlinctl; printf "%s\n" "${COMPREPLY[@]}"' | grep -qx send ||
   fail "the bash completion does not offer send"
-step "terminal: version, paths, installed sample, plug-in libraries, memory bounds, completion"
+step "terminal: version, paths, installed sample, plug-in libraries, driver test library, memory bounds, completion"
 
 # --- From the menu: the desktop entry's command, started from / with the session's environment -
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/quorlin.desktop")

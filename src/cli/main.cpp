@@ -75,9 +75,7 @@ int main(int argc, char** argv)
             std::puts(candidate.c_str());
         return kExitOk;
     }
-    // A run writes a few records: a small queue, made in no time, serves (a full one only waits).
-    constexpr std::size_t kQueueRecords = 1024;
-    quorlin::logger::Start(quorlin::paths::LogFile(), false, {}, "quorlinctl", kQueueRecords);
+    quorlin::logger::Start(quorlin::paths::LogFile(), false, {}, "quorlinctl");
     int status = kExitFailed;
     try {
         status = Run(std::vector<std::string_view>(argv + 1, argv + argc));

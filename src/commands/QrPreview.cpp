@@ -2,6 +2,7 @@
 
 #include "commands/EnCodeQrAbi.h"
 #include "console/CodePage.h"
+#include "console/LibraryHandle.h"
 #include "console/Paths.h"
 #include "console/Settings.h"
 
@@ -10,13 +11,6 @@
 #include <memory>
 
 namespace quorlin::commands {
-namespace {
-
-struct DlClose {
-    void operator()(void* handle) const { ::dlclose(handle); }
-};
-
-} // namespace
 
 QrPreview::QrPreview() : QrPreview(paths::PluginDir() / kQrLibrary) {}
 
@@ -26,7 +20,7 @@ QrPreview::Result QrPreview::make(std::string_view text, int codePage, std::stri
                                   std::string_view scaleText) const
 {
     Result result;
-    const std::unique_ptr<void, DlClose> library(::dlopen(m_library.c_str(), RTLD_NOW | RTLD_LOCAL));
+    const LibraryHandle library(::dlopen(m_library.c_str(), RTLD_NOW | RTLD_LOCAL));
     const auto setFile = library ? reinterpret_cast<SetQrConFileFn>(::dlsym(library.get(), "SetQrConFile")) : nullptr;
     const auto encode = library ? reinterpret_cast<EnQrTextFn>(::dlsym(library.get(), "EnQrText")) : nullptr;
 

@@ -1,20 +1,124 @@
 #include "console/Log.h"
 
-#include <spdlog/async_logger.h>
-#include <spdlog/details/thread_pool.h>
+#include <spdlog/details/log_msg_buffer.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 namespace quorlin::logger {
 namespace {
 
-// The logging object: created on first use, holding the logger and its own writer pool so that
+// The records on their way to the sinks and the threads that write them. The queue grows with
+// the records waiting, up to its capacity, where a writer waits for a free place: a full queue
+// never drops a record, and an idle one costs nothing to make (a queue built whole at the start
+// took a window's start-up 80 ms).
+class RecordQueue {
+public:
+    RecordQueue(std::size_t capacity, std::vector<spdlog::sink_ptr> sinks, spdlog::level::level_enum flushLevel)
+        : m_capacity(capacity), m_sinks(std::move(sinks)), m_flushLevel(flushLevel)
+    {
+        for (std::size_t i = 0; i < kWriterThreads; ++i)
+            m_threads.emplace_back([this] { Serve(); });
+    }
+
+    RecordQueue(const RecordQueue&) = delete;
+    RecordQueue& operator=(const RecordQueue&) = delete;
+
+    // Writes what is queued, then joins the writer threads.
+    ~RecordQueue()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_queued.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+    void Push(const spdlog::details::log_msg& msg)
+    {
+        spdlog::details::log_msg_buffer record(msg); // copied before the lock: the caller's text may be long
+        std::unique_lock lock(m_mutex);
+        m_taken.wait(lock, [this] { return m_records.size() < m_capacity; });
+        m_records.push_back(std::move(record));
+        lock.unlock();
+        m_queued.notify_one();
+    }
+
+private:
+    void Serve()
+    {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_queued.wait(lock, [this] { return m_stopping || !m_records.empty(); });
+            if (m_records.empty())
+                return; // stopping, and everything is written
+            const spdlog::details::log_msg_buffer record = std::move(m_records.front());
+            m_records.pop_front();
+            lock.unlock();
+            m_taken.notify_one();
+            Write(record);
+        }
+    }
+
+    void Write(const spdlog::details::log_msg& record)
+    {
+        for (const spdlog::sink_ptr& sink : m_sinks) {
+            if (!sink->should_log(record.level))
+                continue;
+            try {
+                sink->log(record);
+                if (record.level >= m_flushLevel)
+                    sink->flush();
+            } catch (const std::exception&) {
+                // A record that cannot be written is lost; the tool never depends on its log.
+            }
+        }
+    }
+
+    const std::size_t m_capacity;
+    const std::vector<spdlog::sink_ptr> m_sinks;
+    const spdlog::level::level_enum m_flushLevel;
+    std::mutex m_mutex;
+    std::condition_variable m_queued; // a record came, or the log stops
+    std::condition_variable m_taken;  // a place came free
+    std::deque<spdlog::details::log_msg_buffer> m_records;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+// Hands each record to the queue; the call returns before the record reaches a sink. A record
+// that comes after the queue has stopped is dropped.
+class QueuedLogger final : public spdlog::logger {
+public:
+    QueuedLogger(std::string name, std::vector<spdlog::sink_ptr> sinks, std::weak_ptr<RecordQueue> queue)
+        : spdlog::logger(std::move(name), sinks.begin(), sinks.end()), m_queue(std::move(queue))
+    {
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override
+    {
+        if (const auto queue = m_queue.lock())
+            queue->Push(msg);
+    }
+
+    void flush_() override {} // the writer threads flush each record
+
+private:
+    std::weak_ptr<RecordQueue> m_queue;
+};
+
+// The logging object: created on first use, holding the logger and its own record queue so that
 // shutting down joins exactly the threads this log started.
 struct LogService {
     std::mutex mutex;
-    std::shared_ptr<spdlog::details::thread_pool> pool;
+    std::shared_ptr<RecordQueue> queue;
     std::shared_ptr<spdlog::logger> logger;
 };
 
@@ -41,7 +145,7 @@ void Start(const std::filesystem::path& file, bool console, std::vector<spdlog::
            const std::string& name, std::size_t queueRecords)
 {
     Shutdown();
-    std::shared_ptr<spdlog::details::thread_pool> pool;
+    std::shared_ptr<RecordQueue> queue;
     std::shared_ptr<spdlog::logger> logger;
     try {
         std::filesystem::create_directories(file.parent_path());
@@ -50,34 +154,32 @@ void Start(const std::filesystem::path& file, bool console, std::vector<spdlog::
         if (console)
             sinks.push_back(std::make_shared<spdlog::sinks::stdout_color_sink_mt>());
         sinks.insert(sinks.end(), extraSinks.begin(), extraSinks.end());
-        pool = std::make_shared<spdlog::details::thread_pool>(queueRecords, kWriterThreads);
-        logger = std::make_shared<spdlog::async_logger>(name, sinks.begin(), sinks.end(), pool,
-                                                        spdlog::async_overflow_policy::block);
+        queue = std::make_shared<RecordQueue>(queueRecords, sinks, spdlog::level::debug);
+        logger = std::make_shared<QueuedLogger>(name, sinks, queue);
         logger->set_level(spdlog::level::debug);
-        logger->flush_on(spdlog::level::debug);
     } catch (const std::exception&) {
         return; // no log: the tool does not depend on it
     }
     WriteBanner(logger->sinks(), kBeginBanner);
     std::lock_guard lock(Service().mutex);
-    Service().pool = std::move(pool);
+    Service().queue = std::move(queue);
     Service().logger = std::move(logger);
 }
 
 void Shutdown()
 {
-    std::shared_ptr<spdlog::details::thread_pool> pool;
+    std::shared_ptr<RecordQueue> queue;
     std::shared_ptr<spdlog::logger> logger;
     {
         std::lock_guard lock(Service().mutex);
-        pool = std::move(Service().pool);
+        queue = std::move(Service().queue);
         logger = std::move(Service().logger);
     }
     if (!logger)
         return;
     const std::vector<spdlog::sink_ptr> sinks = logger->sinks();
     logger.reset();
-    pool.reset(); // writes what is queued, then joins the writer threads
+    queue.reset(); // writes what is queued, then joins the writer threads
     WriteBanner(sinks, kEndBanner);
 }
 

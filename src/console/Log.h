@@ -24,8 +24,9 @@ inline constexpr const char* kEndBanner = "-----------------------[ END ]-------
 // Builds the logger (creating the file's folders) and writes the BEGIN banner. When the folder
 // or file cannot be created the tool carries on without a log. `extraSinks` lets tests watch
 // the records as they are written. A `name` shows in every line (the command line names itself so
-// that its records stand out from the window's in the shared file). `queueRecords`: the queue is
-// made whole at the start, so a short-lived program that writes a few records takes a small one.
+// that its records stand out from the window's in the shared file). `queueRecords`: the most
+// records that wait for the writer threads; the queue grows up to it, and a writer that finds it
+// full waits for a free place.
 void Start(const std::filesystem::path& file, bool console, std::vector<spdlog::sink_ptr> extraSinks = {},
            const std::string& name = {}, std::size_t queueRecords = kQueueRecords);
 

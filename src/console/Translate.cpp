@@ -1,5 +1,6 @@
 #include "console/Translate.h"
 
+#include "console/LibraryHandle.h"
 #include "console/Log.h"
 #include "console/Paths.h"
 
@@ -21,11 +22,6 @@ using GetTranslateFn = int (*)(const char* text, char* out, int size, int* outLe
 using GetFileFn = int (*)();
 
 constexpr int kBufferSize = 1024;
-
-struct DlClose {
-    void operator()(void* handle) const { ::dlclose(handle); }
-};
-using LibraryHandle = std::unique_ptr<void, DlClose>;
 
 struct TranslateState {
     std::shared_mutex mutex;

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 namespace quorlin {
@@ -92,6 +97,73 @@ TEST(LogTest, RecordsReachExtraSinksWithTheirFunctionName)
     EXPECT_EQ(records[0].function, "CDlgAutoIp::PostMsg");
     EXPECT_EQ(records[0].message, "udp sendto length = 10");
     EXPECT_EQ(records[0].level, logger::Level::info);
+}
+
+// Holds the records back (the banners pass) until the test opens it, counting those held.
+class GateSink : public test::CaptureSink {
+public:
+    void Open()
+    {
+        std::lock_guard lock(m_gateMutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+    void WaitForHeld(int count)
+    {
+        std::unique_lock lock(m_gateMutex);
+        m_changed.wait(lock, [&] { return m_held >= count; });
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override
+    {
+        if (msg.source.funcname) {
+            std::unique_lock lock(m_gateMutex);
+            ++m_held;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_open; });
+        }
+        CaptureSink::sink_it_(msg);
+    }
+
+private:
+    std::mutex m_gateMutex;
+    std::condition_variable m_changed;
+    int m_held = 0;
+    bool m_open = false;
+};
+
+TEST(LogTest, AFullQueueMakesTheWriterWaitAndLosesNothing)
+{
+    test::TempDir dir;
+    auto sink = std::make_shared<GateSink>();
+    constexpr int kCapacity = 4;
+    constexpr int kRecords = 200;
+    logger::Start(dir / "logs/app.log", false, {sink}, {}, kCapacity);
+
+    std::atomic<int> written = 0;
+    std::thread writer([&] {
+        for (int i = 0; i < kRecords; ++i) {
+            QUORLIN_LOG(logger::Level::info, "Fill", "record {}", i);
+            ++written;
+        }
+    });
+    sink->WaitForHeld(1);
+    // However long the sink stalls, the writer gets only the queue's places ahead of it: the record
+    // at the gate, one taken by the other writer thread, and the full queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LE(written.load(), kCapacity + 2);
+    sink->Open();
+    writer.join();
+    logger::Shutdown();
+
+    const auto records = sink->recordsWithoutBanners();
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(kRecords));
+    std::vector<bool> seen(kRecords);
+    for (const auto& record : records)
+        seen.at(std::stoul(record.message.substr(std::string_view("record ").size()))) = true;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), kRecords);
 }
 
 } // namespace

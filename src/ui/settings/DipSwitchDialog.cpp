@@ -31,7 +31,7 @@ QString Name(std::string_view name)
 
 // The characters-per-line texts are the printer's own numbers, never translated.
 constexpr std::string_view kUntranslatedP80Group = "chars-per-line";
-constexpr int kColumns = 2;
+constexpr int kGroupColumns = 2;
 
 } // namespace
 
@@ -42,7 +42,7 @@ DipSwitchDialog::DipSwitchDialog(cmd::DipFamily family, Texts texts, QWidget* pa
     quorlin::ui::ApplyCommonLook(this);
     auto* grid = new QGridLayout;
     buildGroups(grid, texts.translateRadios);
-    buildExtra(grid, static_cast<int>(m_groups.size() + kColumns - 1) / kColumns);
+    buildExtra(grid, static_cast<int>(m_groups.size() + kGroupColumns - 1) / kGroupColumns);
 
     auto* set = new QPushButton(TranslateQ("SET"), this);
     set->setObjectName(QStringLiteral("set"));
@@ -79,7 +79,7 @@ void DipSwitchDialog::buildGroups(QGridLayout* grid, bool translateRadios)
         }
         connect(buttons, &QButtonGroup::idClicked, this, [this, i](int id) { onGroupClicked(i, id); });
         m_groups.push_back(buttons);
-        grid->addWidget(box, static_cast<int>(i) / kColumns, static_cast<int>(i) % kColumns);
+        grid->addWidget(box, static_cast<int>(i) / kGroupColumns, static_cast<int>(i) % kGroupColumns);
     }
 }
 
@@ -96,7 +96,7 @@ void DipSwitchDialog::buildExtra(QGridLayout* grid, int row)
         line->addWidget(m_speed);
         line->addStretch();
         connect(m_speed, &QComboBox::activated, this, &DipSwitchDialog::onExtraChosen);
-        grid->addWidget(box, row, 0, 1, kColumns);
+        grid->addWidget(box, row, 0, 1, kGroupColumns);
     } else if (m_family == cmd::DipFamily::P76E) {
         auto* box = new QGroupBox(TranslateQ("Characters per line"), this);
         box->setObjectName(QStringLiteral("charsPerLine"));
@@ -109,7 +109,7 @@ void DipSwitchDialog::buildExtra(QGridLayout* grid, int row)
             buttons->addWidget(radio, static_cast<int>(i) / 2, static_cast<int>(i) % 2);
         }
         connect(m_charsPerLine, &QButtonGroup::idClicked, this, &DipSwitchDialog::onExtraChosen);
-        grid->addWidget(box, row, 0, 1, kColumns);
+        grid->addWidget(box, row, 0, 1, kGroupColumns);
     }
 }
 
