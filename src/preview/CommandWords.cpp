@@ -113,6 +113,12 @@ std::string SymbolName(int cn)
 
 using Words = std::function<std::vector<Phrase>(const json&)>;
 
+// The page commands do their work in page mode; in standard mode their note says they did nothing.
+Words PageWords(const char* key)
+{
+    return [key](const json& e) { return e.contains("note") ? std::vector<Phrase>{} : std::vector{P(key)}; };
+}
+
 // What each command did, by the interpreter's command name. Commands not in the table are
 // shown by their mnemonic and note alone.
 const std::map<std::string, Words, std::less<>>& WordTable()
@@ -175,9 +181,9 @@ const std::map<std::string, Words, std::less<>>& WordTable()
          }},
         {"ESC L", [](const json&) { return std::vector{P("page mode")}; }},
         {"ESC S", [](const json&) { return std::vector{P("standard mode")}; }},
-        {"FF", [](const json&) { return std::vector{P("print the page, back to standard mode")}; }},
-        {"ESC FF", [](const json&) { return std::vector{P("print the page")}; }},
-        {"CAN", [](const json&) { return std::vector{P("clear the page area")}; }},
+        {"FF", PageWords("print the page, back to standard mode")},
+        {"ESC FF", PageWords("print the page")},
+        {"CAN", PageWords("clear the page area")},
         {"ESC T",
          [](const json& e) {
              static const char* const kDirections[] = {"print direction left to right", "print direction bottom to top",
