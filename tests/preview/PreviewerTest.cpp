@@ -157,6 +157,23 @@ TEST(PreviewPicture, PngHoldsThePicture)
     EXPECT_FALSE(error.empty());
 }
 
+TEST(Previewer, PositioningPageModeAndCodeTablesAreAllDrawn)
+{
+    // Everything here is drawn: no line of the list is noted, unknown or an error.
+    const std::string job =
+        Hex("1b 40 1b 61 01") + "Title\n" + Hex("1b 61 00 1b 44 08 10 00") + "a\tb\tc" + Hex("1b 24 40 01") + "9.50" +
+        Hex("1b 5c f0 ff") + "x\n" + Hex("1d 4c 10 00 1d 57 00 02") + "margin\n" +
+        Hex("1c 2e 1b 74 01 98 95 99 b1 0a") + Hex("1b 52 02 40 0a 1b 52 00") +
+        Hex("1b 4c 1b 57 00 00 00 00 40 02 c8 00") + "up" + Hex("1b 54 01") + "side" + Hex("1b 54 02") + "down" +
+        Hex("1b 54 03") + "turned" + Hex("1b 54 00 1d 24 64 00 1d 5c f6 ff 1b 24 20 00") + "here" +
+        Hex("1b 0c 18 1b 57 00 00 00 00 40 00 40 00") + "small" + Hex("0c 1b 4c 1b 53") + "end\n" + Hex("1d 56 00");
+    const JobPreview p = Preview(job);
+    for (const CommandLine& line : p.commands)
+        EXPECT_EQ(line.kind, CommandKind::Done) << line.Text();
+    EXPECT_EQ(p.receipts, 1);
+    EXPECT_EQ(p.slips.at(0).ending, "full cut");
+}
+
 TEST(Previewer, PrinterLanguageDecidesTheDoubleByteText)
 {
     const std::string big5 = Hex("c1 63 c5 e9"); // 繁體 in Big5

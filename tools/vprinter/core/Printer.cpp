@@ -451,10 +451,12 @@ void Printer::PrintBand(const Bitmap& picture, int x0, int width)
     while (y < picture.height) {
         const int slice = std::min(picture.height - y, kMaxReceiptDots - m_paperY > 0 ? kMaxReceiptDots - m_paperY : 1);
         EnsureRows(slice);
-        for (int row = 0; row < slice; ++row)
+        for (int row = 0; row < slice; ++row) {
+            const std::uint8_t* from = &picture.dots[static_cast<std::size_t>(y + row) * picture.width];
+            std::uint8_t* to = &m_paper.dots[static_cast<std::size_t>(m_paperY + row) * m_paper.width + x0];
             for (int x = 0; x < width; ++x)
-                if (picture.Get(x, y + row))
-                    m_paper.Set(x0 + x, m_paperY + row);
+                to[x] |= from[x];
+        }
         m_paperY += slice;
         y += slice;
     }
