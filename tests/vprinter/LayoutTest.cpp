@@ -196,6 +196,11 @@ TEST(PageMode, AreaLargerThanThePaperIsCutToIt)
     EXPECT_EQ(bench.receipts[0].image.height, Page::kMaxHeight);
     EXPECT_EQ(DarkBox(bench.receipts[0].image), (Box{16 + 548, 0, 575, 23}));
 
+    // On 58 mm paper the page is 384 dots wide: a right-aligned mark of a full-width area ends there.
+    const Bitmap narrow = Receipt(Page(576, 64, 2, kMark), 384);
+    EXPECT_EQ(narrow.width, 384);
+    EXPECT_EQ(DarkBox(narrow), (Box{372, 40, 383, 63}));
+
     // An origin outside the printable area: the command is ignored, the area stays.
     Bench outside;
     outside.Feed(Hex("1b 4c 1b 57 00 00 00 00 c8 00 64 00 1b 57 40 02 00 00 10 00 10 00") + kMark + Hex("0c 1d 56 00"));
