@@ -1,8 +1,9 @@
-// Previewing a 10 MB job, from the file to the PNG, for four kinds of job: receipt text (the
+// Previewing a 10 MB job, from the file to the PNG, for five kinds of job: receipt text (the
 // picture's limit ends the drawing), raster pictures (likewise), logo downloads with their prints
-// (parsed whole: they make little paper) and style toggles (the command limit ends them).
+// (parsed whole: they make little paper), style toggles (the command limit ends them) and page-mode
+// pages (the picture's limit again).
 //   preview_bench [benchmark options]
-//   preview_bench --write-jobs DIR     writes the four jobs as DIR/NAME.bin (bench/run-preview.sh)
+//   preview_bench --write-jobs DIR     writes the jobs as DIR/NAME.bin (bench/run-preview.sh)
 #include "preview/PreviewPicture.h"
 #include "preview/Previewer.h"
 
@@ -77,11 +78,38 @@ std::string Toggles()
     return job;
 }
 
+// Page-mode pages of 576 x 400 dots: text in all four directions, a picture, a QR symbol and a
+// barcode placed by position, a cleared corner, then the page printed and a cut.
+std::string Pages()
+{
+    const auto word = [](int v) { return Bytes({v & 0xff, v >> 8}); };
+    std::string job;
+    for (int page = 1; job.size() < kJobBytes; ++page) {
+        job += Bytes({0x1b, 0x40, 0x1b, 0x4c, 0x1b, 0x57}) + word(0) + word(0) + word(576) + word(400);
+        for (int direction = 0; direction < 4; ++direction) {
+            job += Bytes({0x1b, 0x54, direction});
+            for (int line = 1; line <= 6; ++line)
+                job += "Page " + std::to_string(page) + " line " + std::to_string(line) + "\n";
+        }
+        job += Bytes({0x1b, 0x54, 0, 0x1d, 0x24}) + word(390) + Bytes({0x1b, 0x24}) + word(200) +
+               Bytes({0x1d, 0x76, 0x30, 0, 16, 0, 120, 0});
+        for (int i = 0; i < 16 * 120; ++i)
+            job += static_cast<char>(i % 7 ? 0xaa : 0x55);
+        job += Bytes({0x1d, 0x28, 0x6b, 3, 0, 0x31, 0x43, 4, 0x1d, 0x28, 0x6b, 11, 0, 0x31, 0x50, 0x30}) + "PAGE" +
+               std::to_string(100000 + page) + Bytes({0x1d, 0x28, 0x6b, 3, 0, 0x31, 0x51, 0x30});
+        job += Bytes({0x1d, 0x24}) + word(300) + Bytes({0x1b, 0x24}) + word(40) + Bytes({0x1d, 0x6b, 0x49, 8}) +
+               "{B" + std::to_string(100000 + page);
+        job += Bytes({0x1b, 0x57}) + word(500) + word(0) + word(76) + word(60) + Bytes({0x18, 0x0c, 0x1d, 0x56, 0});
+    }
+    return job;
+}
+
 struct Job {
     const char* name;
     std::string (*make)();
 };
-const Job kJobs[] = {{"text", ReceiptText}, {"raster", Raster}, {"logos", Logos}, {"toggles", Toggles}};
+const Job kJobs[] = {
+    {"text", ReceiptText}, {"raster", Raster}, {"logos", Logos}, {"toggles", Toggles}, {"pages", Pages}};
 
 std::filesystem::path WriteJob(const std::filesystem::path& dir, const Job& job)
 {

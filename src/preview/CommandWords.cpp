@@ -113,6 +113,12 @@ std::string SymbolName(int cn)
 
 using Words = std::function<std::vector<Phrase>(const json&)>;
 
+// The page commands do their work in page mode; in standard mode their note says they did nothing.
+Words PageWords(const char* key)
+{
+    return [key](const json& e) { return e.contains("note") ? std::vector<Phrase>{} : std::vector{P(key)}; };
+}
+
 // What each command did, by the interpreter's command name. Commands not in the table are
 // shown by their mnemonic and note alone.
 const std::map<std::string, Words, std::less<>>& WordTable()
@@ -160,6 +166,43 @@ const std::map<std::string, Words, std::less<>>& WordTable()
          }},
         {"ESC  ", [](const json& e) { return std::vector{P("character spacing %s dots", {Num(e, "dots")})}; }},
         {"ESC $", [](const json& e) { return std::vector{P("print position %s dots", {Num(e, "dots")})}; }},
+        {"ESC \\", [](const json& e) { return std::vector{P("move %s dots", {Num(e, "dots")})}; }},
+        {"HT", [](const json&) { return std::vector{P("to the next tab stop")}; }},
+        {"ESC D",
+         [](const json& e) {
+             std::string stops;
+             for (const auto& stop : e.value("stops", json::array()))
+                 stops += (stops.empty() ? "" : ", ") + std::to_string(stop.get<int>());
+             return stops.empty() ? std::vector{P("no tab stops")} : std::vector{P("tab stops at %s dots", {stops})};
+         }},
+        {"ESC R",
+         [](const json& e) {
+             return std::vector{P("international characters %s (%s)", {Num(e, "set"), Str(e, "name")})};
+         }},
+        {"ESC L", [](const json&) { return std::vector{P("page mode")}; }},
+        {"ESC S", [](const json&) { return std::vector{P("standard mode")}; }},
+        {"FF", PageWords("print the page, back to standard mode")},
+        {"ESC FF", PageWords("print the page")},
+        {"CAN", PageWords("clear the page area")},
+        {"ESC T",
+         [](const json& e) {
+             static const char* const kDirections[] = {"print direction left to right", "print direction bottom to top",
+                                                       "print direction right to left",
+                                                       "print direction top to bottom"};
+             const int n = e.value("direction", -1);
+             return n >= 0 && n <= 3 ? std::vector{P(kDirections[n])}
+                                     : std::vector{P("print direction %s", {Num(e, "direction")})};
+         }},
+        {"ESC W",
+         [](const json& e) {
+             std::vector out{
+                 P("page area %s × %s dots at %s, %s", {Num(e, "width"), Num(e, "height"), Num(e, "x"), Num(e, "y")})};
+             if (const auto cut = e.find("cut"); cut != e.end())
+                 out.push_back(P("cut to %s × %s dots", {Num(*cut, "width"), Num(*cut, "height")}));
+             return out;
+         }},
+        {"GS $", [](const json& e) { return std::vector{P("vertical position %s dots", {Num(e, "dots")})}; }},
+        {"GS \\", [](const json& e) { return std::vector{P("move down %s dots", {Num(e, "dots")})}; }},
         {"ESC B", [](const json& e) { return std::vector{P("beep %s times", {Num(e, "beeps")})}; }},
         {"ESC *", [](const json& e) { return std::vector{P("bit image of %s columns", {Num(e, "columns")})}; }},
         {"ESC i", [](const json&) { return std::vector{P("partial cut")}; }},
@@ -348,6 +391,9 @@ CommandLine DescribeEvent(const json& e)
         line.phrases = it->second(e);
     else
         line.phrases = NamedAction(e);
+    // What the printer leaves undone by its own rule (a move past the print area, say).
+    if (const std::string ignored = Str(e, "ignored"); !ignored.empty())
+        line.phrases.push_back(P(ignored));
     if (Str(e, "setting") == "unknown function")
         line.kind = CommandKind::Unknown;
     if (cmd == "ESC t" && e.contains("known") && !Flag(e, "known")) {

@@ -65,10 +65,18 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"1b 99", "unknown ESC 99", CommandKind::Unknown},
         WordsCase{"1d fe", "unknown GS FE", CommandKind::Unknown},
         WordsCase{"07", "unknown byte 07", CommandKind::Unknown},
-        WordsCase{"1b 4c", "ESC L — page mode is not emulated; ignored", CommandKind::Noted},
+        WordsCase{"1b 4c", "ESC L page mode", CommandKind::Done},
+        WordsCase{"1b 54 31", "ESC T print direction bottom to top", CommandKind::Done},
+        WordsCase{"1b 57 00 00 00 00 00 08 00 01", "ESC W page area 2048 × 256 dots at 0, 0, cut to 576 × 256 dots",
+                  CommandKind::Done},
+        WordsCase{"1b 5c 00 ff", "ESC \\ move -256 dots, beyond the print area: ignored", CommandKind::Done},
+        WordsCase{"1d 24 10 00", "GS $ vertical position 16 dots, page mode only: ignored", CommandKind::Done},
+        WordsCase{"1b 44 08 10 00", "ESC D tab stops at 96, 192 dots", CommandKind::Done},
+        WordsCase{"1b 52 02", "ESC R international characters 2 (Germany)", CommandKind::Done},
+        WordsCase{"0c", "FF — no effect in standard mode", CommandKind::Noted},
         WordsCase{"1d 28 6b 03 00 30 41 00", "GS ( k PDF417 symbol — only QR symbols are emulated", CommandKind::Noted},
         WordsCase{"1b 74 63",
-                  "ESC t code table 99 (CP437) — a table this printer does not have; "
+                  "ESC t code table 99 (PC437) — a table this printer does not have; "
                   "printed as table 0",
                   CommandKind::Noted},
         WordsCase{"1c 70 01 00", "FS p print NV logo 1 — error: no such NV logo", CommandKind::Error},
@@ -147,6 +155,23 @@ TEST(PreviewPicture, PngHoldsThePicture)
     EXPECT_EQ(read->dots, StackSlips(p).dots);
     EXPECT_FALSE(WritePreviewPng(p, dir / "no" / "p.png", error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST(Previewer, PositioningPageModeAndCodeTablesAreAllDrawn)
+{
+    // Everything here is drawn: no line of the list is noted, unknown or an error.
+    const std::string job =
+        Hex("1b 40 1b 61 01") + "Title\n" + Hex("1b 61 00 1b 44 08 10 00") + "a\tb\tc" + Hex("1b 24 40 01") + "9.50" +
+        Hex("1b 5c f0 ff") + "x\n" + Hex("1d 4c 10 00 1d 57 00 02") + "margin\n" +
+        Hex("1c 2e 1b 74 01 98 95 99 b1 0a") + Hex("1b 52 02 40 0a 1b 52 00") +
+        Hex("1b 4c 1b 57 00 00 00 00 40 02 c8 00") + "up" + Hex("1b 54 01") + "side" + Hex("1b 54 02") + "down" +
+        Hex("1b 54 03") + "turned" + Hex("1b 54 00 1d 24 64 00 1d 5c f6 ff 1b 24 20 00") + "here" +
+        Hex("1b 0c 18 1b 57 00 00 00 00 40 00 40 00") + "small" + Hex("0c 1b 4c 1b 53") + "end\n" + Hex("1d 56 00");
+    const JobPreview p = Preview(job);
+    for (const CommandLine& line : p.commands)
+        EXPECT_EQ(line.kind, CommandKind::Done) << line.Text();
+    EXPECT_EQ(p.receipts, 1);
+    EXPECT_EQ(p.slips.at(0).ending, "full cut");
 }
 
 TEST(Previewer, PrinterLanguageDecidesTheDoubleByteText)

@@ -1,5 +1,6 @@
 #include "Interpreter.h"
 
+#include "CodeTables.h"
 #include "Codes.h"
 #include "Font.h"
 #include "TextCodec.h"
@@ -163,6 +164,8 @@ Interpreter::Step Interpreter::Parse(Bytes in, bool atEnd)
         return FirmwareData(in);
     if (m_dropping.bytes > 0 || m_dropping.logos > 0)
         return Discarding(in);
+    if (const auto layout = LayoutCommand(in))
+        return *layout;
     const std::uint8_t b = in[0];
     auto& p = m_printer;
     switch (b) {
@@ -180,16 +183,6 @@ Interpreter::Step Interpreter::Parse(Bytes in, bool atEnd)
     case 0x0D:
         // Auto line feed is off, as on the printers of this class: CR does nothing.
         Emit("CR", in.first(1));
-        return 1;
-    case 0x09:
-        Emit("HT", in.first(1));
-        p.Tab();
-        return 1;
-    case 0x0C:
-        Emit("FF", in.first(1), {{"note", "page mode is not emulated; ignored"}});
-        return 1;
-    case 0x18:
-        Emit("CAN", in.first(1), {{"note", "page mode is not emulated; ignored"}});
         return 1;
     case ESC:
         return ParseEsc(in);
@@ -224,18 +217,18 @@ Interpreter::Step Interpreter::ParseText(Bytes in)
     char32_t cp = 0;
     std::size_t used = 1;
     if (b < 0x80) {
-        cp = b;
+        cp = InternationalChar(p.Mode().internationalSet, b);
     } else if (p.Mode().doubleByte && IsLeadByte(p.Language(), b)) {
         if (in.size() < 2)
             return std::nullopt;
         used = 2;
         cp = DecodeChar(DoubleByteCharset(p.Language()), in.data(), 2);
     } else {
-        cp = DecodeChar(CodeTableCharset(p.Mode().codeTable), in.data(), 1);
+        cp = CodeTableChar(p.Mode().codeTable, b);
     }
     if (cp == 0)
         cp = 0xFFFD;
-    p.PutChar(cp);
+    p.PutChar(cp, used == 2);
     // The event shows the start of a long run of text; the byte count covers all of it.
     if (m_text.size() < kMaxEventText)
         m_text += ToUtf8(cp);
@@ -266,22 +259,8 @@ Interpreter::Step Interpreter::ParseEsc(Bytes in)
         Emit(c == 'i' ? "ESC i" : "ESC m", in.first(2), {{"cut", "partial"}});
         p.Cut("partial cut", 0);
         return 2;
-    case 'L':
-    case 'S':
-    case 0x0C:
-        Emit("ESC " + std::string(1, static_cast<char>(c == 0x0C ? 'F' : c)), in.first(2),
-             {{"note", "page mode is not emulated; ignored"}});
-        return 2;
     case '*':
         return BitImage(in);
-    case 'D': {
-        const auto end = std::find(in.begin() + 2, in.end(), NUL);
-        if (end == in.end())
-            return in.size() > 35 ? Step(2) : std::nullopt;
-        const std::size_t used = static_cast<std::size_t>(end - in.begin()) + 1;
-        Emit("ESC D", in.first(used), {{"note", "tab positions recorded, default tabs used"}});
-        return used;
-    }
     case '&': {
         if (!need(5))
             return std::nullopt;
@@ -307,10 +286,9 @@ Interpreter::Step Interpreter::ParseEsc(Bytes in)
         std::uint8_t code;
         std::size_t length;
     };
-    static constexpr Fixed kFixed[] = {{'J', 3},  {'d', 3}, {'a', 3},  {'!', 3}, {'E', 3}, {'G', 3}, {'M', 3},
-                                       {'t', 3},  {'p', 5}, {'v', 3},  {'3', 3}, {'-', 3}, {'{', 3}, {'V', 3},
-                                       {' ', 3},  {'$', 4}, {'\\', 4}, {'R', 3}, {'=', 3}, {'c', 4}, {'T', 3},
-                                       {'W', 10}, {'U', 3}, {'r', 3},  {'%', 3}, {'?', 3}, {'B', 4}};
+    static constexpr Fixed kFixed[] = {{'J', 3}, {'d', 3}, {'a', 3}, {'!', 3}, {'E', 3}, {'G', 3}, {'M', 3}, {'t', 3},
+                                       {'p', 5}, {'v', 3}, {'3', 3}, {'-', 3}, {'{', 3}, {'V', 3}, {' ', 3}, {'=', 3},
+                                       {'c', 4}, {'U', 3}, {'r', 3}, {'%', 3}, {'?', 3}, {'B', 4}};
     const auto* f = std::find_if(std::begin(kFixed), std::end(kFixed), [&](const Fixed& x) { return x.code == c; });
     if (f == std::end(kFixed)) {
         Emit("unknown ESC", in.first(2));
@@ -358,10 +336,14 @@ Interpreter::Step Interpreter::ParseEsc(Bytes in)
         Emit(name, raw, {{"font", m.fontB ? "B" : "A"}});
         break;
     case 't': {
-        bool known = false;
-        const char* charset = CodeTableCharset(n, &known);
+        // A table the printer lacks prints as table 0; a stand-in table says what it is drawn as.
+        const CodeTableInfo* table = FindCodeTable(n);
+        const CodeTableInfo& drawn = table ? *table : *FindCodeTable(0);
         m.codeTable = n;
-        Emit(name, raw, {{"table", n}, {"charset", charset}, {"known", known}});
+        Emit(name, raw,
+             {{"table", n},
+              {"charset", drawn.exact ? std::string(drawn.name) : std::string(drawn.name) + " as " + drawn.source},
+              {"known", table != nullptr}});
         break;
     }
     case 'p': {
@@ -398,10 +380,6 @@ Interpreter::Step Interpreter::ParseEsc(Bytes in)
     case ' ':
         m.charSpacing = n;
         Emit(name, raw, {{"dots", n}});
-        break;
-    case '$':
-        Emit(name, raw, {{"dots", U16(&in[2])}});
-        p.CarriageToPosition(U16(&in[2]));
         break;
     case 'B':
         Emit(name, raw, {{"beeps", in[2]}, {"unitMs", in[3] * 50}});
@@ -518,8 +496,8 @@ Interpreter::Step Interpreter::ParseGs(Bytes in)
         std::uint8_t code;
         std::size_t length;
     };
-    static constexpr Fixed kFixed[] = {{'!', 3}, {'H', 3}, {'f', 3}, {'w', 3}, {'h', 3}, {'B', 3}, {'L', 4},
-                                       {'W', 4}, {'a', 3}, {'r', 3}, {'I', 3}, {'P', 4}, {'$', 4}, {'\\', 4},
+    static constexpr Fixed kFixed[] = {{'!', 3}, {'H', 3}, {'f', 3}, {'w', 3}, {'h', 3}, {'B', 3},
+                                       {'L', 4}, {'W', 4}, {'a', 3}, {'r', 3}, {'I', 3}, {'P', 4},
                                        {'/', 3}, {'^', 5}, {'b', 3}, {'j', 3}, {'g', 3}};
     const auto* f = std::find_if(std::begin(kFixed), std::end(kFixed), [&](const Fixed& x) { return x.code == c; });
     if (f == std::end(kFixed)) {

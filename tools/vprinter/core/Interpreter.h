@@ -53,6 +53,9 @@ private:
     Step ParseFs(Bytes in);
     Step ParseDle(Bytes in);
     Step ParseText(Bytes in);
+    // Positioning, page mode and character sets (Layout.cpp); nullopt for any other command.
+    std::optional<Step> LayoutCommand(Bytes in);
+    Step TabStops(Bytes in);
     Step ParseVendor(Bytes in, bool atEnd);
     Step ParseQueue(Bytes in);
     Step ParseImpact(Bytes in);

@@ -96,11 +96,21 @@ int Printer::Language() const
     return StoredInt("language", 0);
 }
 
+std::vector<int> DefaultTabStops()
+{
+    std::vector<int> stops;
+    for (int column = 8; column <= 8 * 32; column += 8)
+        stops.push_back(column * 12);
+    return stops;
+}
+
 void Printer::Initialize()
 {
     m_modes = Modes{};
     m_modes.codeTable = StoredInt("defaultCodeTable", 0);
     m_modes.doubleByte = Language() != 4;
+    m_otherSpacing = Spacing{};
+    m_page.reset();
     m_line.clear();
     m_lineX = 0;
 }
@@ -144,10 +154,9 @@ int Printer::AreaWidth() const
     return m_modes.areaWidth > 0 ? std::min(m_modes.areaWidth, rest) : rest;
 }
 
-Bitmap Printer::RenderChar(char32_t cp) const
+Bitmap Printer::RenderChar(char32_t cp, bool wide) const
 {
     const Bitmap glyph = Font::Default().Glyph(cp);
-    const bool wide = glyph.width > 8;
     Bitmap cell;
     if (m_modes.fontB) {
         // Font B: 9 x 17 cells, the glyph as designed.
@@ -167,7 +176,8 @@ Bitmap Printer::RenderChar(char32_t cp) const
     if (m_modes.reverse)
         for (auto& d : cell.dots)
             d = d ? 0 : 1;
-    if (m_modes.upsideDown)
+    // Page mode has its own directions; ESC { is kept for standard mode.
+    if (m_modes.upsideDown && !m_page)
         cell = Rotate180(cell);
     Bitmap out = Magnify(cell, m_modes.widthMul, m_modes.heightMul);
     if (m_modes.charSpacing > 0) {
@@ -178,38 +188,174 @@ Bitmap Printer::RenderChar(char32_t cp) const
     return out;
 }
 
-void Printer::PutInline(const Bitmap& picture)
+void Printer::StartLine()
 {
-    if (!m_line.empty() && m_lineX + picture.width > AreaWidth())
-        FlushLine(m_modes.lineSpacing, true);
-    if (m_line.empty())
-        m_lineAlign = m_modes.align;
-    m_line.push_back({picture, m_lineX});
-    m_lineX += picture.width;
+    if (!m_line.empty())
+        return;
+    // Alignment, left margin and print area width count from the beginning of a line.
+    m_lineAlign = m_modes.align;
+    m_lineLeft = AreaLeft();
+    m_lineWidth = AreaWidth();
+    m_lineX = 0;
+    m_lineRight = 0;
 }
 
-void Printer::PutChar(char32_t cp)
+int Printer::Ascent() const
 {
-    PutInline(RenderChar(cp));
+    return m_modes.fontB ? 17 : 24;
+}
+
+void Printer::PlaceInPage(const Bitmap& picture, bool wrap)
+{
+    // Characters that do not fit go to the next line; pictures stay and are cut at the area.
+    if (wrap && m_page->X() > 0 && m_page->X() + picture.width > m_page->LineLength())
+        m_page->NewLine(Ascent(), m_modes.lineSpacing);
+    m_page->Place(picture, Ascent());
+}
+
+void Printer::PutInline(const Bitmap& picture)
+{
+    if (m_page)
+        return PlaceInPage(picture, true);
+    StartLine();
+    // Past the print area the line is printed (print buffer full) and the picture starts the next.
+    if (!m_line.empty() && m_lineX + picture.width > m_lineWidth) {
+        FlushLine(m_modes.lineSpacing, true);
+        StartLine();
+    }
+    m_line.push_back({picture, m_lineX});
+    m_lineX += picture.width;
+    m_lineRight = std::max(m_lineRight, m_lineX);
+}
+
+void Printer::PutChar(char32_t cp, bool fullWidth)
+{
+    PutInline(RenderChar(cp, fullWidth));
+}
+
+bool Printer::MoveTo(int dots)
+{
+    if (m_page)
+        return m_page->SetX(dots);
+    StartLine();
+    if (dots < 0 || dots >= m_lineWidth)
+        return false;
+    // An empty item marks the line as begun, so the area and alignment stay those it began with.
+    m_line.push_back({Bitmap(0, 0), dots});
+    m_lineX = dots;
+    m_lineRight = std::max(m_lineRight, m_lineX);
+    return true;
+}
+
+bool Printer::MoveBy(int dots)
+{
+    return MoveTo((m_page ? m_page->X() : m_lineX) + dots);
 }
 
 void Printer::Tab()
 {
-    const int step = (m_modes.fontB ? 9 : 12) * m_modes.widthMul * 8;
-    const int next = (m_lineX / step + 1) * step;
-    if (next < AreaWidth())
-        CarriageToPosition(next);
+    int x = m_page ? m_page->X() : m_lineX;
+    if (!m_page && !m_line.empty() && x >= m_lineWidth) {
+        // Already past the print area: the line is printed and the tab applies to the next one.
+        FlushLine(m_modes.lineSpacing, true);
+        x = 0;
+    }
+    const auto& stops = m_modes.tabStops;
+    const auto next = std::upper_bound(stops.begin(), stops.end(), x);
+    if (next == stops.end())
+        return; // no stop further on: ignored
+    if (m_page)
+        return m_page->TabTo(*next);
+    StartLine();
+    // A stop past the print area leaves the position just beyond it: the next character wraps.
+    m_line.push_back({Bitmap(0, 0), std::min(*next, m_lineWidth)});
+    m_lineX = m_line.back().x;
+    m_lineRight = std::max(m_lineRight, m_lineX);
 }
 
-void Printer::CarriageToPosition(int dots)
+void Printer::SetTabStops(const std::vector<int>& columns)
 {
-    if (dots < 0 || dots >= AreaWidth())
+    // Stops are kept in dots: a later change of font or size leaves them where they were set.
+    const int character = ((m_modes.fontB ? 9 : 12) + m_modes.charSpacing) * m_modes.widthMul;
+    m_modes.tabStops.clear();
+    for (int column : columns)
+        m_modes.tabStops.push_back(column * character);
+}
+
+bool Printer::SetVertical(int dots)
+{
+    return m_page && m_page->SetY(dots);
+}
+
+bool Printer::MoveVertical(int dots)
+{
+    return m_page && m_page->SetY(m_page->Y(Ascent()) + dots);
+}
+
+void Printer::SwapSpacing()
+{
+    std::swap(m_modes.lineSpacing, m_otherSpacing.line);
+    std::swap(m_modes.charSpacing, m_otherSpacing.character);
+}
+
+bool Printer::EnterPageMode()
+{
+    if (m_page || !m_line.empty())
+        return false;
+    m_page.emplace(PrintableWidth());
+    // An area set in standard mode is fitted to the printable area now in effect.
+    if (const auto& a = m_modes.pageArea)
+        if (const auto fitted = Page::Fit(PrintableWidth(), a->x, a->y, a->width, a->height))
+            m_page->SetArea(*fitted);
+    m_page->SetDirection(m_modes.pageDirection);
+    SwapSpacing();
+    return true;
+}
+
+void Printer::LeavePageMode()
+{
+    if (!m_page)
         return;
-    if (m_line.empty())
-        m_lineAlign = m_modes.align;
-    // An empty item keeps the line's height rule simple while moving the carriage.
-    m_line.push_back({Bitmap(0, 0), dots});
-    m_lineX = dots;
+    m_page.reset();
+    m_modes.pageArea.reset();
+    SwapSpacing();
+}
+
+bool Printer::PrintPage(bool leave)
+{
+    if (!m_page)
+        return false;
+    const Bitmap page = m_page->Printed();
+    PrintBand(page, 0, page.width);
+    if (leave)
+        LeavePageMode();
+    return true;
+}
+
+bool Printer::ClearPageArea()
+{
+    if (!m_page)
+        return false;
+    m_page->ClearArea();
+    return true;
+}
+
+void Printer::SetPageDirection(int direction)
+{
+    m_modes.pageDirection = direction;
+    if (m_page)
+        m_page->SetDirection(direction);
+}
+
+bool Printer::SetPageArea(int x, int y, int width, int height)
+{
+    const auto area = Page::Fit(PrintableWidth(), x, y, width, height);
+    if (!area)
+        return false;
+    m_modes.pageArea = area;
+    if (m_page)
+        m_page->SetArea(*area);
+    return true;
 }
 
 void Printer::EnsureRows(int rows)
@@ -243,12 +389,13 @@ void Printer::FlushLine(int minimumAdvance, bool always)
     int height = 0;
     for (const auto& item : m_line)
         height = std::max(height, item.picture.height);
-    const int width = std::min(m_lineX, AreaWidth());
-    int x0 = AreaLeft();
+    // Alignment moves the whole line, the room that ESC $, ESC \ and HT left included.
+    const int width = std::min(m_lineRight, m_lineWidth);
+    int x0 = m_lineLeft;
     if (m_lineAlign == 1)
-        x0 += (AreaWidth() - width) / 2;
+        x0 += (m_lineWidth - width) / 2;
     else if (m_lineAlign == 2)
-        x0 += AreaWidth() - width;
+        x0 += m_lineWidth - width;
     EnsureRows(height);
     for (const auto& item : m_line)
         Overlay(m_paper, item.picture, x0 + item.x, m_paperY + height - item.picture.height);
@@ -259,16 +406,20 @@ void Printer::FlushLine(int minimumAdvance, bool always)
 
 void Printer::LineFeed()
 {
-    FlushLine(m_modes.lineSpacing, true);
+    PrintAndFeedDots(m_modes.lineSpacing);
 }
 
 void Printer::PrintAndFeedDots(int dots)
 {
+    if (m_page)
+        return m_page->NewLine(Ascent(), dots);
     FlushLine(dots, true);
 }
 
 void Printer::PrintAndFeedLines(int lines)
 {
+    if (m_page)
+        return m_page->NewLine(Ascent(), lines * m_modes.lineSpacing);
     if (!m_line.empty()) {
         FlushLine(lines > 0 ? m_modes.lineSpacing : 0, true);
         --lines;
@@ -278,24 +429,34 @@ void Printer::PrintAndFeedLines(int lines)
 
 void Printer::PrintGraphic(const Bitmap& picture, bool alignable)
 {
+    if (m_page)
+        return PlaceInPage(picture, false);
     FlushLine(0, false);
-    if (picture.Empty())
-        return;
     const int width = std::min(picture.width, AreaWidth());
     int x0 = AreaLeft();
     if (alignable && m_modes.align == 1)
         x0 += (AreaWidth() - width) / 2;
     else if (alignable && m_modes.align == 2)
         x0 += AreaWidth() - width;
+    PrintBand(picture, x0, width);
+}
+
+void Printer::PrintBand(const Bitmap& picture, int x0, int width)
+{
+    if (picture.Empty())
+        return;
+    width = std::min(width, m_paper.width - x0);
     int y = 0;
     // Tall pictures go out in slices so that the roll limit can end a receipt in between.
     while (y < picture.height) {
         const int slice = std::min(picture.height - y, kMaxReceiptDots - m_paperY > 0 ? kMaxReceiptDots - m_paperY : 1);
         EnsureRows(slice);
-        for (int row = 0; row < slice; ++row)
+        for (int row = 0; row < slice; ++row) {
+            const std::uint8_t* from = &picture.dots[static_cast<std::size_t>(y + row) * picture.width];
+            std::uint8_t* to = &m_paper.dots[static_cast<std::size_t>(m_paperY + row) * m_paper.width + x0];
             for (int x = 0; x < width; ++x)
-                if (picture.Get(x, y + row))
-                    m_paper.Set(x0 + x, m_paperY + row);
+                to[x] |= from[x];
+        }
         m_paperY += slice;
         y += slice;
     }
@@ -463,6 +624,7 @@ nlohmann::json Printer::StateJson() const
         {"nvGraphics", graphics},
         {"receipts", m_receiptNumber},
         {"codeTable", m_modes.codeTable},
+        {"pageMode", InPageMode()},
         {"doubleByte", m_modes.doubleByte},
     };
 }

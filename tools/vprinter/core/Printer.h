@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bitmap.h"
+#include "Page.h"
 
 #include <nlohmann/json.hpp>
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +50,9 @@ struct UpgradeBehaviour {
     long long dropAfter = -1;               // hang up once this many bytes of firmware data came (once); -1 never
 };
 
+// The tab stops a printer starts with: every eight characters of font A (12 dots wide).
+std::vector<int> DefaultTabStops();
+
 // Print modes that ESC @ resets (the stored settings are kept).
 struct Modes {
     int align = 0;
@@ -67,7 +72,12 @@ struct Modes {
     int barWidth = 3;
     int barHeight = 162;
     int codeTable = 0;
+    int internationalSet = 0;
     bool doubleByte = true;
+    std::vector<int> tabStops = DefaultTabStops(); // dots from the start of the line, ascending
+    // Page mode settings, also taken while in standard mode for the next ESC L.
+    int pageDirection = 0;
+    std::optional<Page::Area> pageArea; // nullopt: the whole printable area
     int qrModule = 3;
     int qrLevel = 0;
     std::string qrData;
@@ -91,22 +101,47 @@ public:
     void SetStateSink(std::function<void()> sink) { m_stateSink = std::move(sink); }
     void Event(nlohmann::json event);
 
-    // Print modes and text.
+    // Print modes and text. ESC SP and the line spacing have a value for each mode: Mode() holds
+    // those of the mode in effect.
     Modes& Mode() { return m_modes; }
     const Modes& Mode() const { return m_modes; }
     void Initialize();
-    void PutChar(char32_t codePoint);
-    void Tab();
-    void CarriageToPosition(int dots);
+    // A character at the print position; `fullWidth` for the two-byte characters of Kanji mode,
+    // which take a double cell whatever their glyph.
+    void PutChar(char32_t codePoint, bool fullWidth = false);
     void PrintAndFeedLines(int lines);
     void PrintAndFeedDots(int dots);
     void LineFeed();
     void Cut(const std::string& kind, int feedDots);
 
-    // Pictures printed on their own band of paper (pending text is printed first).
+    // The print position, in standard mode from the start of the line (the left margin), in page
+    // mode along the line of the page's direction. Moves outside the print area are ignored
+    // (false), as the printer ignores them.
+    bool MoveTo(int dots);                             // ESC $
+    bool MoveBy(int dots);                             // ESC \, negative to the left
+    void Tab();                                        // HT: to the next tab stop (ESC D)
+    void SetTabStops(const std::vector<int>& columns); // ESC D, in characters of the current size
+    bool SetVertical(int dots);                        // GS $, page mode only
+    bool MoveVertical(int dots);                       // GS \, page mode only
+
+    // A picture or symbol at the print position: in standard mode on a band of paper of its own
+    // (pending text is printed first), aligned by ESC a unless `alignable` is false; in page mode
+    // laid down with its lower left corner at the print position, which moves past it. Raster
+    // pictures, logos, NV graphics, barcodes and two-dimensional symbols all come here.
     void PrintGraphic(const Bitmap& picture, bool alignable = true);
-    // Pictures that sit in the current line (ESC *).
+    // Pictures that sit in the current line like characters (ESC *).
     void PutInline(const Bitmap& picture);
+
+    // Page mode.
+    bool InPageMode() const { return m_page.has_value(); }
+    bool EnterPageMode(); // ESC L: false (ignored) when not at the beginning of a line
+    void LeavePageMode(); // ESC S: the page's data is dropped
+    // FF (`leave`, back to standard mode, the area to its default) and ESC FF (the page stays):
+    // false in standard mode.
+    bool PrintPage(bool leave);
+    bool ClearPageArea(); // CAN: false in standard mode
+    void SetPageDirection(int direction);
+    bool SetPageArea(int x, int y, int width, int height); // ESC W: false when ignored
 
     // NV memory.
     bool StoreLogos(std::vector<Bitmap> logos, std::string& error);
@@ -149,11 +184,20 @@ private:
         Bitmap picture;
         int x = 0;
     };
+    struct Spacing {
+        int line = Modes{}.lineSpacing;
+        int character = Modes{}.charSpacing;
+    };
+    void StartLine();
     void FlushLine(int minimumAdvance, bool always);
+    void PrintBand(const Bitmap& picture, int x0, int width);
+    void PlaceInPage(const Bitmap& picture, bool wrap);
+    void SwapSpacing();
+    int Ascent() const;
     void Advance(int dots);
     void EnsureRows(int rows);
     void FinishReceipt(const std::string& ending);
-    Bitmap RenderChar(char32_t codePoint) const;
+    Bitmap RenderChar(char32_t codePoint, bool fullWidth) const;
     int AreaLeft() const;
     int AreaWidth() const;
     int StoredInt(const char* key, int fallback) const;
@@ -161,9 +205,16 @@ private:
     int m_paperDots;
     std::mutex m_lock;
     Modes m_modes;
+    // The line being composed: its items, the print position and the rightmost position reached,
+    // and the alignment and print area taken when it began.
     std::vector<Item> m_line;
     int m_lineX = 0;
+    int m_lineRight = 0;
     int m_lineAlign = 0;
+    int m_lineLeft = 0;
+    int m_lineWidth = 0;
+    std::optional<Page> m_page; // in page mode
+    Spacing m_otherSpacing;     // the spacing of the mode not in effect
     Bitmap m_paper;
     int m_paperY = 0;
     int m_receiptNumber = 0;

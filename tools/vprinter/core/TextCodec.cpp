@@ -12,21 +12,6 @@ namespace quorlin::vprinter {
 
 namespace {
 
-struct CodeTable {
-    int number;
-    const char* charset;
-};
-
-// The tables a technician meets on these printers, with the closest charset iconv knows.
-constexpr CodeTable kTables[] = {
-    {0, "CP437"},  {2, "CP850"},   {3, "CP860"},   {4, "CP863"},   {5, "CP865"},   {6, "CP1252"},  {7, "CP737"},
-    {8, "CP862"},  {9, "CP852"},   {16, "CP1252"}, {17, "CP866"},  {18, "CP852"},  {19, "CP858"},  {21, "CP775"},
-    {22, "CP864"}, {25, "CP1257"}, {27, "CP1258"}, {28, "CP864"},  {32, "CP1255"}, {33, "CP1256"}, {50, "CP437"},
-    {52, "CP437"}, {53, "CP858"},  {54, "CP852"},  {55, "CP860"},  {56, "CP861"},  {57, "CP863"},  {58, "CP865"},
-    {59, "CP866"}, {60, "CP855"},  {61, "CP857"},  {62, "CP862"},  {63, "CP864"},  {64, "CP737"},  {65, "CP851"},
-    {66, "CP869"}, {70, "CP874"},  {71, "CP1252"}, {72, "CP1250"}, {73, "CP1251"}, {255, "CP874"},
-};
-
 struct IconvCloser {
     void operator()(void* cd) const
     {
@@ -45,19 +30,6 @@ std::map<std::string, Descriptor>& Descriptors()
 }
 
 } // namespace
-
-const char* CodeTableCharset(int table, bool* known)
-{
-    for (const auto& t : kTables)
-        if (t.number == table) {
-            if (known)
-                *known = true;
-            return t.charset;
-        }
-    if (known)
-        *known = false;
-    return "CP437";
-}
 
 const char* DoubleByteCharset(int language)
 {

@@ -5,9 +5,6 @@
 
 namespace quorlin::vprinter {
 
-// Character tables of ESC t, by table number, as iconv names. Numbers without a table here
-// print as table 0 (PC437).
-const char* CodeTableCharset(int table, bool* known = nullptr);
 // The double-byte character set of the stored printer language (0 Simplified Chinese,
 // 1 Traditional Chinese, 2 Korean, 3 Japanese).
 const char* DoubleByteCharset(int language);
