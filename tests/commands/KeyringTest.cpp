@@ -42,9 +42,9 @@ TEST_F(KeyringTest, WifiPasswordLivesInTheKeyringOnly)
     EXPECT_EQ(LoadWifiSettings(*secrets).password, "from an old file");
 
     WifiSettings wifi{"Shop", "keyring secret", 6};
-    bool kept = false;
-    ASSERT_TRUE(SaveWifiSettings(wifi, *secrets, &kept));
-    EXPECT_TRUE(kept);
+    const Kept kept = KeepWifiSettings(wifi, *secrets);
+    ASSERT_TRUE(kept.fileWritten);
+    EXPECT_TRUE(kept.secretKept);
     const std::string ini = quorlin::test::ReadFile(dir / "Printer.ini");
     EXPECT_EQ(ini.find("secret"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("from an old file"), std::string::npos) << ini;
