@@ -92,8 +92,7 @@ int RunDistance(const Arguments& args, const DistanceAction& action, Values valu
     const cmd::Built built = action.build(values, ModeOption(args), PrinterClassOption(args));
     if (!built.ok())
         RefuseDistance(action, built.refusal());
-    return RunBuilt("blackmark", args, built, action.report,
-                    [&] { return cmd::Kept{action.remember(*millimetres)}; });
+    return RunBuilt("blackmark", args, built, action.report, [&] { return cmd::Kept{action.remember(*millimetres)}; });
 }
 
 // The impact printer's dialog (76 mode) has no ticket length, mark width or offset direction.

@@ -4,8 +4,8 @@
 
 namespace quorlin::cli {
 
-int RunBuilt(std::string_view command, const Arguments& args, const commands::Built& built,
-             commands::SendReport report, const commands::KeepSetting& keep)
+int RunBuilt(std::string_view command, const Arguments& args, const commands::Built& built, commands::SendReport report,
+             const commands::KeepSetting& keep)
 {
     if (!built.ok())
         Refuse(command, built.refusal());

@@ -155,8 +155,7 @@ cmd::DipChoices ApplyWords(const Family& f, std::span<const std::string> words)
 // Sends the switch byte; once a printer has it, it is kept where the dialog opens with it.
 int RunDipByte(const Arguments& args, const Family& f, const cmd::Built& built, std::uint8_t switchByte)
 {
-    return RunBuilt("dip", args, built, {},
-                    [&] { return cmd::Kept{cmd::SaveDipSwitchByte(f.family, switchByte)}; });
+    return RunBuilt("dip", args, built, {}, [&] { return cmd::Kept{cmd::SaveDipSwitchByte(f.family, switchByte)}; });
 }
 
 int RunDip(const Arguments& args)
@@ -230,9 +229,10 @@ const CommandGroup kSettings{
      "set the printer's soft DIP switches",
      "Sends the soft DIP switch byte of a P58, P76E or P80 printer. Switches not named keep the choice "
      "last set from this computer (Printer.ini [SET] P58SW, P76ESW, P80SW), as the DIP dialogs open "
-     "with it; the byte is kept there once a printer took it. CHOICE is a button text of the dialog or 0 and 1: dip p58 "
-     "cutter=on cutter-mode=full; dip p80 speed=115200; dip p76e chars-per-line=30/25 (P76E: the "
-     "characters per line and paper-58mm move together). --value sends a whole byte as it is.",
+     "with it; the byte is kept there once a printer took it. CHOICE is a button text of the dialog "
+     "or 0 and 1: dip p58 cutter=on cutter-mode=full; dip p80 speed=115200; dip p76e "
+     "chars-per-line=30/25 (P76E: the characters per line and paper-58mm move together). --value "
+     "sends a whole byte as it is.",
      {
          {"--value", "N", "the whole switch byte, 0 to 255 or -128 to -1 (write --value=-27)"},
          {"--list", "", "show the switches, their choices and the ones last set"},

@@ -12,20 +12,23 @@ constexpr QRecLevel kLevels[] = {QR_ECLEVEL_L, QR_ECLEVEL_M, QR_ECLEVEL_Q, QR_EC
 
 bool Alphanumeric(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || std::string_view(" $%*+-./:").find(c) != std::string_view::npos;
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+           std::string_view(" $%*+-./:").find(c) != std::string_view::npos;
 }
 
 // Why the text does not fit, with the capacity of the text's own mode.
 Refusal TooLong(const std::string& bytes, const QrErrorLevel& level)
 {
-    const bool digits = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const bool alphanumeric = std::all_of(bytes.begin(), bytes.end(), Alphanumeric);
-    const auto [key, most] =
-        digits         ? std::pair{"A QR code of error correction level %1 holds at most %2 digits.", level.capacity.digits}
-        : alphanumeric ? std::pair{"A QR code of error correction level %1 holds at most %2 characters of capitals, "
-                                   "digits, blanks and $%*+-./:.",
-                                   level.capacity.alphanumeric}
-                       : std::pair{"A QR code of error correction level %1 holds at most %2 bytes.", level.capacity.bytes};
+    const char* key = "A QR code of error correction level %1 holds at most %2 bytes.";
+    std::size_t most = level.capacity.bytes;
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        key = "A QR code of error correction level %1 holds at most %2 digits.";
+        most = level.capacity.digits;
+    } else if (std::all_of(bytes.begin(), bytes.end(), Alphanumeric)) {
+        key = "A QR code of error correction level %1 holds at most %2 characters of capitals, digits, blanks and "
+              "$%*+-./:.";
+        most = level.capacity.alphanumeric;
+    }
     return Refusal{key, {std::string(level.text), std::to_string(most)}, "text", "at most " + std::to_string(most)};
 }
 

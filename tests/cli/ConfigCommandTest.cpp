@@ -179,7 +179,8 @@ TEST_F(ConfigCommand, SecretsComeFromStandardInputAndStayOutOfPrinterIni)
 TEST_F(ConfigCommand, TextsInsideSettingBlocksKeepToOneByteCodePages)
 {
     // A UTF-16 input code page: the texts go out in code page 936, and a note says so.
-    test::WriteFile(dir / "Printer.ini", test::ReadFile(dir / "Printer.ini") + "[CodePage Select]\r\nCodePage=1200\r\n");
+    test::WriteFile(dir / "Printer.ini",
+                    test::ReadFile(dir / "Printer.ini") + "[CodePage Select]\r\nCodePage=1200\r\n");
     const auto wide = Run({"bt", "--name", "打印机"});
     ASSERT_EQ(wide.status, 0) << wide.err;
     EXPECT_EQ(Written(), Hex("1F 1B 1F 62 74 73 0D 0A") + "AT+NAME" + EncodeCodePage(936, "打印机").value() +
@@ -227,8 +228,8 @@ protected:
         printer = std::make_unique<vprinter::VirtualPrinter>(o);
         std::string error;
         ASSERT_TRUE(printer->Start(error)) << error;
-        test::WriteFile(dir / "Printer.ini", std::string("[Printer Set]\r\nPort Select=3\r\n[Printer Address]\r\nIP=") +
-                                                 kAddress + "\r\n");
+        test::WriteFile(dir / "Printer.ini",
+                        std::string("[Printer Set]\r\nPort Select=3\r\n[Printer Address]\r\nIP=") + kAddress + "\r\n");
     }
 
     test::CtlOutcome Send(std::vector<std::string> args, const std::optional<std::string>& input = std::nullopt)

@@ -30,8 +30,14 @@ BluetoothSettings Bluetooth(std::string name, std::string userCommand)
 
 // Each builder that carries typed texts, with Chinese in every text it takes.
 const std::pair<const char*, std::function<Built(int)>> kBuilders[] = {
-    {"WiFi", [](int cp) { return SetWifi({"咖啡 1", "密码 pass", 6}, cp); }},
-    {"Set All", [](int cp) { return SetNetworkAndWifi(0x0A000005, 0xFFFFFF00, 0x0A000001, {"咖啡", "密码", 8}, cp); }},
+    {"WiFi",
+     [](int cp) {
+         return SetWifi({"咖啡 1", "密码 pass", 6}, cp);
+     }},
+    {"Set All",
+     [](int cp) {
+         return SetNetworkAndWifi(0x0A000005, 0xFFFFFF00, 0x0A000001, {"咖啡", "密码", 8}, cp);
+     }},
     {"WiFi command", [](int cp) { return SendWifiCommand("at+lap=咖啡", cp); }},
     {"Bluetooth", [](int cp) { return SetBluetooth(Bluetooth("打印机", "AT+名"), cp); }},
     {"QR", [](int cp) { return PrintQrCode("欢迎光临", {}, cp); }},
@@ -74,7 +80,8 @@ TEST(SettingText, ACharacterTheCodePageLacksIsRefusedWithItsPosition)
          "Bluetooth name: the character \"€\" at position 7 is not in code page 437."},
         {"Bluetooth command", SetBluetooth(Bluetooth("Kasse", "AT+名"), 1252), "userCommand",
          "Bluetooth command: the character \"名\" at position 4 is not in code page 1252."},
-        {"QR", PrintQrCode("QR码", {}, 1252), "text", "QR text: the character \"码\" at position 3 is not in code page 1252."},
+        {"QR", PrintQrCode("QR码", {}, 1252), "text",
+         "QR text: the character \"码\" at position 3 is not in code page 1252."},
         {"topic", SetQueueTicket(Topic("Bitte warten 请"), 1252), "topic",
          "topic: the character \"请\" at position 14 is not in code page 1252."},
     };
@@ -84,7 +91,8 @@ TEST(SettingText, ACharacterTheCodePageLacksIsRefusedWithItsPosition)
         EXPECT_EQ(c.built.refusal().message(), c.message);
     }
     // A character the code page has is no refusal, also when it is the '?' itself.
-    EXPECT_EQ(Spaced(BlocksOf(SendWifiCommand("at+é?", 1252))[0]), Spaced(Hex("1F 1B 1F 00 00 01 AA 22 41 54 2B E9 3F 22")));
+    EXPECT_EQ(Spaced(BlocksOf(SendWifiCommand("at+é?", 1252))[0]),
+              Spaced(Hex("1F 1B 1F 00 00 01 AA 22 41 54 2B E9 3F 22")));
 }
 
 TEST(SettingText, TheNoteIsGivenOncePerInputCodePage)
@@ -92,9 +100,8 @@ TEST(SettingText, TheNoteIsGivenOncePerInputCodePage)
     const Built wide = SendWifiCommand("AT+X", 1201);
     const auto note = TakeSettingTextNote(wide);
     ASSERT_TRUE(note);
-    EXPECT_EQ(*note,
-              "Texts in setting commands go out in code page 936: the input code page 1201 would put zero bytes "
-              "inside them.");
+    EXPECT_EQ(*note, "Texts in setting commands go out in code page 936: the input code page 1201 would put zero bytes "
+                     "inside them.");
     EXPECT_FALSE(TakeSettingTextNote(wide));
     EXPECT_FALSE(TakeSettingTextNote(SendWifiCommand("AT+X", 936)));
 }

@@ -21,8 +21,7 @@ void ShowRefusal(QWidget* dialog, const commands::Refusal& refusal)
         control->setFocus();
 }
 
-bool SendBuilt(QWidget* dialog, const commands::Built& built, commands::SendReport report,
-               commands::KeepSetting keep)
+bool SendBuilt(QWidget* dialog, const commands::Built& built, commands::SendReport report, commands::KeepSetting keep)
 {
     if (!built.ok()) {
         ShowRefusal(dialog, built.refusal());

@@ -11,12 +11,12 @@
 #include "console/Settings.h"
 #include "console/Translate.h"
 #include "imaging/TestPictures.h"
-#include "support/RunCtl.h"
-#include "ui/settings/BluetoothSetting.h"
-#include "ui/settings/CBarCodeDialog.h"
 #include "link/PrinterLink.h"
+#include "support/RunCtl.h"
 #include "ui/common/InfoBox.h"
 #include "ui/main/CTrellanDlg.h"
+#include "ui/settings/BluetoothSetting.h"
+#include "ui/settings/CBarCodeDialog.h"
 #include "ui/settings/CBlackMark.h"
 #include "ui/settings/CDIPsetDialog.h"
 #include "ui/settings/CNetSetting.h"
@@ -603,15 +603,42 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
-        QTest::newRow("P58 DIP switches") << "P58 DIP" << "set" << "SET" << "P58SW";
-        QTest::newRow("P76E DIP switches") << "P76E DIP" << "set" << "SET" << "P76ESW";
-        QTest::newRow("black-mark ticket length") << "black mark" << "setMaxLength" << "SET" << "BLMMAX";
-        QTest::newRow("black-mark mark width") << "black mark" << "setMaxWidth" << "SET" << "BLMWITCH";
-        QTest::newRow("black-mark cutting position") << "black mark" << "setCutPosition" << "SET" << "BLMLCUT";
-        QTest::newRow("black-mark print start") << "black mark" << "setPrintStart" << "SET" << "BLMPRTCUT";
-        QTest::newRow("network addresses") << "net" << "setAddresses" << "NET" << "IPADDR";
-        QTest::newRow("WiFi") << "net" << "setWifi" << "NET" << "SSID";
-        QTest::newRow("Set All") << "net" << "setAll" << "NET" << "GATE";
+        QTest::newRow("P58 DIP switches") << "P58 DIP"
+                                          << "set"
+                                          << "SET"
+                                          << "P58SW";
+        QTest::newRow("P76E DIP switches") << "P76E DIP"
+                                           << "set"
+                                           << "SET"
+                                           << "P76ESW";
+        QTest::newRow("black-mark ticket length") << "black mark"
+                                                  << "setMaxLength"
+                                                  << "SET"
+                                                  << "BLMMAX";
+        QTest::newRow("black-mark mark width") << "black mark"
+                                               << "setMaxWidth"
+                                               << "SET"
+                                               << "BLMWITCH";
+        QTest::newRow("black-mark cutting position") << "black mark"
+                                                     << "setCutPosition"
+                                                     << "SET"
+                                                     << "BLMLCUT";
+        QTest::newRow("black-mark print start") << "black mark"
+                                                << "setPrintStart"
+                                                << "SET"
+                                                << "BLMPRTCUT";
+        QTest::newRow("network addresses") << "net"
+                                           << "setAddresses"
+                                           << "NET"
+                                           << "IPADDR";
+        QTest::newRow("WiFi") << "net"
+                              << "setWifi"
+                              << "NET"
+                              << "SSID";
+        QTest::newRow("Set All") << "net"
+                                 << "setAll"
+                                 << "NET"
+                                 << "GATE";
     }
 
     // A printer that was not reached keeps its old value, and so does the tool; a settings file
