@@ -213,15 +213,16 @@ TEST_F(ConfigCommand, ListsTheSettingsAndTheSwitchesLastSet)
 // The same commands against the virtual printer: what reaches it, and what the tool keeps.
 class ConfigOnPrinter : public ConfigCommand {
 protected:
-    static constexpr const char* kAddress = "127.64.22.1";
     std::unique_ptr<vprinter::VirtualPrinter> printer;
     std::size_t seen = 0;
     test::ScopedEnv noBus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}; // no keyring answers
 
-    void SetUp() override
+    // The printer on port 9100 of `address`, an address of each test's own: the tests run side
+    // by side.
+    void Start(const std::string& address)
     {
         vprinter::Options o;
-        o.address = kAddress;
+        o.address = address;
         o.configPort = -1;
         o.outDir = dir / "printer";
         std::filesystem::create_directories(o.outDir);
@@ -229,7 +230,7 @@ protected:
         std::string error;
         ASSERT_TRUE(printer->Start(error)) << error;
         test::WriteFile(dir / "Printer.ini",
-                        std::string("[Printer Set]\r\nPort Select=3\r\n[Printer Address]\r\nIP=") + kAddress + "\r\n");
+                        "[Printer Set]\r\nPort Select=3\r\n[Printer Address]\r\nIP=" + address + "\r\n");
     }
 
     test::CtlOutcome Send(std::vector<std::string> args, const std::optional<std::string>& input = std::nullopt)
@@ -270,6 +271,7 @@ const KeepCase kKeeps[] = {
 // and a printer that cannot be reached leave Printer.ini as it was.
 TEST_F(ConfigOnPrinter, SettingsAreKeptOnlyAfterAJobThatReachedThePrinter)
 {
+    ASSERT_NO_FATAL_FAILURE(Start("127.64.22.1"));
     const std::vector<std::vector<std::string>> elsewhere{
         {"--output", (dir / "capture.bin").string()},
         {"--preview", (dir / "preview.png").string()},
@@ -305,6 +307,7 @@ TEST_F(ConfigOnPrinter, SettingsAreKeptOnlyAfterAJobThatReachedThePrinter)
 // that it could not keep it and exits with 1.
 TEST_F(ConfigOnPrinter, AFailedSettingsWriteIsToldAfterTheSend)
 {
+    ASSERT_NO_FATAL_FAILURE(Start("127.64.22.2"));
     if (!test::CanSwitchUser())
         GTEST_SKIP() << "needs root to run the program as an unprivileged user";
     std::filesystem::create_directories(dir / "logs");
@@ -324,6 +327,7 @@ TEST_F(ConfigOnPrinter, AFailedSettingsWriteIsToldAfterTheSend)
 
 TEST_F(ConfigOnPrinter, AWifiPasswordNoKeyringTookIsTold)
 {
+    ASSERT_NO_FATAL_FAILURE(Start("127.64.22.3"));
     const auto sent = Send({"wifi", "--ssid", "Cafe"}, "s3cret\n");
     ASSERT_EQ(sent.status, 0) << sent.err;
     EXPECT_EQ(Received(), Hex("1F 1B 1F B3 06") + "Cafe" + '\0' + "s3cret" + '\0');
@@ -336,6 +340,7 @@ TEST_F(ConfigOnPrinter, AWifiPasswordNoKeyringTookIsTold)
 // A text of digits fits far more characters than the byte capacity, and the printer draws it.
 TEST_F(ConfigOnPrinter, LongNumericQrTextsAreSentAndPrinted)
 {
+    ASSERT_NO_FATAL_FAILURE(Start("127.64.22.4"));
     const std::string digits(7089, '7');
     const auto sent = Send({"qr", digits, "--scale", "3"});
     ASSERT_EQ(sent.status, 0) << sent.err;
