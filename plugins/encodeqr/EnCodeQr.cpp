@@ -1,14 +1,14 @@
 // The QR preview library: reads the error-correction level and the module size from the "QR"
-// section of the settings file it is given, draws the symbol of the text with libqrencode and
-// writes it as "TempQr.bmp" (one bit a dot, black modules on white, a four-module quiet zone) into
-// the tool's cache folder. C interface (commands/EnCodeQrAbi.h); nothing thrown ever leaves it.
+// section of the settings file it is given, draws the symbol of the text as the printer encodes
+// it (commands/QrSymbol.h, on libqrencode) and writes it as "TempQr.bmp" (one bit a dot, black
+// modules on white, a four-module quiet zone) into the tool's cache folder. C interface
+// (commands/EnCodeQrAbi.h); nothing thrown ever leaves it.
 
 #include "commands/EnCodeQrAbi.h"
+#include "commands/QrSymbol.h"
 #include "console/IniDocument.h"
 #include "console/Paths.h"
 #include "console/Settings.h"
-
-#include <qrencode.h>
 
 #include <algorithm>
 #include <array>
@@ -117,10 +117,6 @@ std::string Bitmap(const QRcode& code, int scale)
     return bmp;
 }
 
-struct QrFree {
-    void operator()(QRcode* code) const { QRcode_free(code); }
-};
-
 const char* Encode(const char* text)
 {
     Library& lib = Lib();
@@ -137,8 +133,7 @@ const char* Encode(const char* text)
         data.resize(std::min(data.size(), data.find('\0')));
     }
     const Options options = ReadOptions(lib.settingsFile);
-    const std::unique_ptr<QRcode, QrFree> code(QRcode_encodeData(
-        static_cast<int>(data.size()), reinterpret_cast<const unsigned char*>(data.data()), 0, options.level));
+    const quorlin::commands::QrSymbol code = quorlin::commands::EncodeQrSymbol(data, options.level);
     if (!code)
         return nullptr;
     std::error_code ec;

@@ -17,8 +17,8 @@ using Mode = cmd::BlackMarkMode;
 
 constexpr cmd::SendReport kSetReport{"Set successful!", "Set failed!"};
 
-// The actions that set one distance, as the dialog's setting buttons do: the value is kept in
-// Printer.ini, then sent.
+// The actions that set one distance, as the dialog's setting buttons do: the value is sent, and
+// kept in Printer.ini once the printer has it.
 struct DistanceAction {
     std::string_view name;
     int Values::*value;
@@ -75,6 +75,11 @@ constexpr std::string_view kActions =
                      "); set it first with blackmark " + std::string(kept->name));
 }
 
+Mode ModeOption(const Arguments& args)
+{
+    return args.Value("--mode").value_or("80") == "76" ? Mode::Mode76 : Mode::Mode80;
+}
+
 int RunDistance(const Arguments& args, const DistanceAction& action, Values values)
 {
     if (args.Positional().size() != 2)
@@ -84,13 +89,24 @@ int RunDistance(const Arguments& args, const DistanceAction& action, Values valu
         throw UsageError("blackmark " + std::string(action.name) + ": \"" + args.Positional()[1] +
                          "\" is no whole number of millimetres");
     values.*action.value = *millimetres;
-    const Mode mode = args.Value("--mode").value_or("80") == "76" ? Mode::Mode76 : Mode::Mode80;
-    const cmd::Built built = action.build(values, mode, PrinterClassOption(args));
+    const cmd::Built built = action.build(values, ModeOption(args), PrinterClassOption(args));
     if (!built.ok())
         RefuseDistance(action, built.refusal());
-    // Kept before the send, whatever the send comes to, as the dialog does.
-    action.remember(*millimetres);
-    return RunBuilt("blackmark", args, built, action.report);
+    return RunBuilt("blackmark", args, built, action.report, [&] { return cmd::Kept{action.remember(*millimetres)}; });
+}
+
+// The impact printer's dialog (76 mode) has no ticket length, mark width or offset direction.
+void RefuseWhatMode76Lacks(const Arguments& args, std::string_view name)
+{
+    if (ModeOption(args) != Mode::Mode76)
+        return;
+    if (name == "length" || name == "width")
+        throw UsageError("blackmark " + std::string(name) +
+                         ": the impact printer (--mode 76) takes no ticket length or mark width; they are "
+                         "for 80 mode");
+    if (args.Has("--back"))
+        throw UsageError("blackmark " + std::string(name) +
+                         ": --back is for 80 mode; the impact printer (--mode 76) counts its offsets with the feed");
 }
 
 int RunBlackMark(const Arguments& args)
@@ -100,6 +116,7 @@ int RunBlackMark(const Arguments& args)
     const std::string& name = args.Positional()[0];
     if (const auto mode = args.Value("--mode"); mode && *mode != "80" && *mode != "76")
         throw UsageError("--mode takes 80 or 76");
+    RefuseWhatMode76Lacks(args, name);
     Values values = cmd::LoadBlackMarkValues();
     values.direction = args.Has("--back") ? 1 : 0;
     for (const DistanceAction& d : kDistances)
@@ -119,13 +136,14 @@ const CommandGroup kBlackMark{{
     "black-mark paper: mark mode, distances and test prints",
     "Does what the buttons of the black-mark dialog do. on and off switch black-mark mode. length (50 to "
     "500 mm, mark to mark), width (3 to 30 mm, the widest mark), cut-offset (0 to 1000 mm, mark to "
-    "cutting position) and print-offset (print position to cutting position) are kept in Printer.ini "
-    "[SET] and sent; the other distances come from there as the dialog shows them. 80 mode counts 8 dots "
-    "a millimetre for the 58 and 80 mm printer classes; 76 mode (the impact printer) counts steps of "
-    "0.176 mm. test-cut feeds to the next cutting position, test-start to the next print start, "
+    "cutting position) and print-offset (print position to cutting position) are sent, and kept in "
+    "Printer.ini [SET] once a printer took them (not after --preview or --output); the other distances "
+    "come from there as the dialog shows them. 80 mode counts 8 dots a millimetre for the 58 and 80 mm "
+    "printer classes; 76 mode (the impact printer) counts steps of 0.176 mm and takes neither length, "
+    "width nor --back. test-cut feeds to the next cutting position, test-start to the next print start, "
     "test-ticket prints a short ticket; each prints its distances as kept.",
     {
-        {"--back", "", "the offset is against the feed direction (default: with it)"},
+        {"--back", "", "80 mode: the offset is against the feed direction (default: with it)"},
         {"--mode", "80|76", "80 (default) or 76, the impact printer's mode"},
         {"--class", "58|76|80", "printer class (default: Printer.ini, as the main window)"},
     },

@@ -9,7 +9,8 @@
 #include <string_view>
 
 // What the printer-setting commands share: a refused choice ends with exit 2 and the accepted
-// values, nothing sent; built blocks go out as one job, in order, on the link of the options.
+// values, nothing sent; built blocks go out as one job, in order, on the link of the options, and
+// what the tool keeps of the setting follows a job that reached a printer.
 namespace quorlin::cli {
 
 [[noreturn]] inline void Refuse(std::string_view command, const commands::Refusal& refusal)
@@ -20,13 +21,12 @@ namespace quorlin::cli {
     throw UsageError(message);
 }
 
-inline int RunBuilt(std::string_view command, const Arguments& args, const commands::Built& built,
-                    commands::SendReport report = {})
-{
-    if (!built.ok())
-        Refuse(command, built.refusal());
-    return RunPrinterJob(args, commands::SendBlocks(built.blocks(), report));
-}
+// Sends the built blocks; a refusal ends with exit 2. After a job that reached a printer, `keep`
+// stores what the tool remembers of the setting: a settings file that could not be written is
+// told on standard error and exits 1, a WiFi password no keyring took is told only. A preview or
+// --output keeps nothing. A note that typed texts went out in another code page goes first.
+int RunBuilt(std::string_view command, const Arguments& args, const commands::Built& built,
+             commands::SendReport report = {}, const commands::KeepSetting& keep = {});
 
 // The Windows code page typed texts become printer bytes with, as the window uses it.
 inline int TextCodePage()

@@ -103,15 +103,19 @@ int RunWifi(const Arguments& args)
     const cmd::NetAddresses a{AddressOption(args, "--ip", stored.ip), AddressOption(args, "--mask", stored.mask),
                               AddressOption(args, "--gateway", stored.gateway)};
     wifi.password = ReadSecret("WiFi password");
+    if (cmd::WifiPasswordMissing(wifi))
+        throw UsageError("wifi: the password is empty, but encryption " +
+                         std::string(cmd::kWifiEncryptions[static_cast<std::size_t>(wifi.encryption)]) +
+                         " needs one; the printer would lose its WiFi key (give --type NULL for an open network)");
     const int codePage = TextCodePage();
     const cmd::Built built =
         all ? cmd::SetNetworkAndWifi(a.ip, a.mask, a.gateway, wifi, codePage) : cmd::SetWifi(wifi, codePage);
-    const int status = RunBuilt("wifi", args, built);
-    // Kept as the network dialog keeps them, after the send whatever it came to.
-    bool kept = false;
-    if (!cmd::SaveWifiSettings(wifi, *secrets, &kept) || (all && !cmd::SaveNetAddresses(a)))
-        PrintError("the settings were sent, but Printer.ini could not be written");
-    return status;
+    // Kept as the network dialog keeps them, once the printer has them.
+    return RunBuilt("wifi", args, built, {}, [&] {
+        cmd::Kept kept = cmd::KeepWifiSettings(wifi, *secrets);
+        kept.fileWritten = kept.fileWritten && (!all || cmd::SaveNetAddresses(a));
+        return kept;
+    });
 }
 
 int RunWifiCommand(const Arguments& args)
@@ -142,10 +146,11 @@ const CommandGroup kNetSettings{
      "set the printer's WiFi network; the password comes from standard input",
      "Sends the WiFi network name, password and encryption type to the printer. The password is read "
      "from standard input (asked for without echo on a terminal; only the first line counts), never "
-     "from the command line. With --ip, --mask, --gateway or --all the printer's addresses go in the "
-     "same block (the dialog's Set All); those not given are the ones last set. Values not given are "
-     "those Printer.ini [NET] keeps. The name and type are kept there afterwards, the password only "
-     "in the desktop keyring when one answers.",
+     "from the command line; an empty one is refused unless --type is NULL. With --ip, --mask, "
+     "--gateway or --all the printer's addresses go in the same block (the dialog's Set All); those not "
+     "given are the ones last set. Values not given are those Printer.ini [NET] keeps. Once a printer "
+     "took them (not after --preview or --output), the name and type are kept there, the password "
+     "only in the desktop keyring when one answers (otherwise a note says so).",
      {
          {"--ssid", "S", "network name (default: as last set, Printer001 at first)"},
          {"--type", "T", "encryption: NULL, WEP64, WEP128, WPA_AES_PSK, ... WPA2_AES_PSK (default), ..."},

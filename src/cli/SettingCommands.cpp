@@ -50,11 +50,10 @@ int RunSet(const Arguments& args)
         if (const auto value = args.Value(option))
             setting.options.emplace(std::string(option), *value);
     const cmd::Built built = cmd::BuildSetting(p[0], setting);
-    const int status = RunBuilt("set " + p[0], args, built);
-    // What this computer keeps of the setting follows the send, whatever it came to.
-    if (const cmd::SettingName* row = cmd::FindSettingName(p[0]); row && row->remember && !row->remember(setting))
-        PrintError("the setting was sent, but Printer.ini could not be written");
-    return status;
+    cmd::KeepSetting keep;
+    if (const cmd::SettingName* row = cmd::FindSettingName(p[0]); row && row->remember)
+        keep = [row, &setting] { return cmd::Kept{row->remember(setting)}; };
+    return RunBuilt("set " + p[0], args, built, {}, keep);
 }
 
 // --- DIP switches
@@ -153,6 +152,12 @@ cmd::DipChoices ApplyWords(const Family& f, std::span<const std::string> words)
     return tied;
 }
 
+// Sends the switch byte; once a printer has it, it is kept where the dialog opens with it.
+int RunDipByte(const Arguments& args, const Family& f, const cmd::Built& built, std::uint8_t switchByte)
+{
+    return RunBuilt("dip", args, built, {}, [&] { return cmd::Kept{cmd::SaveDipSwitchByte(f.family, switchByte)}; });
+}
+
 int RunDip(const Arguments& args)
 {
     const auto& p = args.Positional();
@@ -168,19 +173,13 @@ int RunDip(const Arguments& args)
         if (!words.empty())
             throw UsageError("dip: give NAME=CHOICE words or --value, not both");
         const auto number = cmd::ParseWholeNumber(*value);
-        const cmd::Built built = cmd::SetDipSwitchByte(number.value_or(-1000));
-        if (built.ok())
-            cmd::SaveDipSwitchByte(f.family, static_cast<std::uint8_t>(*number & 0xFF));
-        return RunBuilt("dip", args, built);
+        return RunDipByte(args, f, cmd::SetDipSwitchByte(number.value_or(-1000)),
+                          static_cast<std::uint8_t>(number.value_or(0) & 0xFF));
     }
     if (words.empty())
         throw UsageError("dip: give NAME=CHOICE words or --value (see quorlinctl dip " + Word(f.word) + " --list)");
     const cmd::DipChoices choices = ApplyWords(f, words);
-    const cmd::Built built = cmd::SetDipSwitches(f.family, choices);
-    // Kept before it is sent, as the dialog does, so that the dialog opens with it.
-    if (built.ok())
-        cmd::SaveDipSwitchByte(f.family, cmd::DipByte(f.family, choices));
-    return RunBuilt("dip", args, built);
+    return RunDipByte(args, f, cmd::SetDipSwitches(f.family, choices), cmd::DipByte(f.family, choices));
 }
 
 // --- paper saving
@@ -230,9 +229,10 @@ const CommandGroup kSettings{
      "set the printer's soft DIP switches",
      "Sends the soft DIP switch byte of a P58, P76E or P80 printer. Switches not named keep the choice "
      "last set from this computer (Printer.ini [SET] P58SW, P76ESW, P80SW), as the DIP dialogs open "
-     "with it; the byte sent is kept there. CHOICE is a button text of the dialog or 0 and 1: dip p58 "
-     "cutter=on cutter-mode=full; dip p80 speed=115200; dip p76e chars-per-line=30/25 (P76E: the "
-     "characters per line and paper-58mm move together). --value sends a whole byte as it is.",
+     "with it; the byte is kept there once a printer took it. CHOICE is a button text of the dialog "
+     "or 0 and 1: dip p58 cutter=on cutter-mode=full; dip p80 speed=115200; dip p76e "
+     "chars-per-line=30/25 (P76E: the characters per line and paper-58mm move together). --value "
+     "sends a whole byte as it is.",
      {
          {"--value", "N", "the whole switch byte, 0 to 255 or -128 to -1 (write --value=-27)"},
          {"--list", "", "show the switches, their choices and the ones last set"},

@@ -1,7 +1,7 @@
 #include "commands/CommandJobs.h"
 
+#include "console/Paths.h"
 #include "console/Translate.h"
-#include "link/PrinterLink.h"
 
 namespace quorlin::commands {
 
@@ -26,6 +26,25 @@ Job SendBlocks(std::vector<Block> blocks, SendReport report)
             SetStatusText(TranslateU8(key));
         return outcome;
     };
+}
+
+Kept KeepWhenReached(bool jobSucceeded, const PortConfig& config, const KeepSetting& keep)
+{
+    if (!jobSucceeded || !config.outputFile.empty() || !keep)
+        return {};
+    return keep();
+}
+
+std::vector<std::string> KeptMessages(const Kept& kept)
+{
+    std::vector<std::string> messages;
+    if (!kept.fileWritten)
+        messages.push_back(FillMessage("Cannot write the file %1.", {paths::SettingsFile().string()}) + " " +
+                           TranslateU8("The printer has the new setting; this computer still keeps the old one."));
+    if (!kept.secretKept)
+        messages.push_back(TranslateU8("The WiFi password went to the printer, but this computer could not keep it "
+                                       "(no desktop keyring answers): type it again next time."));
+    return messages;
 }
 
 } // namespace quorlin::commands

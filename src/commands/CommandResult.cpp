@@ -8,6 +8,11 @@ namespace quorlin::commands {
 
 std::string Refusal::message() const
 {
+    return FillMessage(key, args);
+}
+
+std::string FillMessage(std::string_view key, const std::vector<std::string>& args)
+{
     const std::string text = TranslateU8(key);
     std::string out;
     out.reserve(text.size());

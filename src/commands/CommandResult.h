@@ -32,6 +32,15 @@ struct Refusal {
     std::string message() const;
 };
 
+// The message `key` (an English key) in the current interface language, %1, %2, ... filled in.
+std::string FillMessage(std::string_view key, const std::vector<std::string>& args);
+
+// Typed texts went out in code page `used` in place of the input code page `asked`.
+struct TextCodePageSwap {
+    int asked = 0;
+    int used = 0;
+};
+
 // The result of a builder: either blocks or a refusal, never both.
 class Built {
 public:
@@ -46,9 +55,14 @@ public:
     // The bytes of every block one after the other.
     std::string joined() const;
 
+    // Set when the blocks' typed texts are not in the input code page (SettingText.h).
+    const std::optional<TextCodePageSwap>& textCodePage() const { return m_textCodePage; }
+    void setTextCodePage(TextCodePageSwap swap) { m_textCodePage = swap; }
+
 private:
     std::vector<Block> m_blocks;
     std::optional<Refusal> m_refusal;
+    std::optional<TextCodePageSwap> m_textCodePage;
 };
 
 // The printer's own setting family: US ESC US (1F 1B 1F) followed by a function byte and its

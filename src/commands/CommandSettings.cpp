@@ -115,16 +115,14 @@ WifiSettings LoadWifiSettings(SecretStore& secrets)
     return wifi;
 }
 
-bool SaveWifiSettings(const WifiSettings& wifi, SecretStore& secrets, bool* passwordKept)
+Kept KeepWifiSettings(const WifiSettings& wifi, SecretStore& secrets)
 {
-    const bool kept = secrets.store(kWifiPasswordSecret, wifi.password);
-    if (passwordKept)
-        *passwordKept = kept;
+    const bool kept = secrets.store(kWifiPasswordSecret, wifi.password) || wifi.password.empty();
     const bool ssid = WriteSettingText(kNet, "SSID", wifi.ssid);
     const bool type = WriteSettingInt(kNet, "KEYT", wifi.encryption);
     // A password written by an older version must not outlive the one just set.
     const bool noKey = DeleteSetting(kNet, "KEY");
-    return ssid && type && noKey;
+    return {ssid && type && noKey, kept};
 }
 
 QrPreviewKeys LoadQrPreviewKeys()

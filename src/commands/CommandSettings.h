@@ -14,6 +14,12 @@ namespace quorlin::commands {
 
 class SecretStore;
 
+// What keeping a setting on this computer came to.
+struct Kept {
+    bool fileWritten = true; // false: Printer.ini could not be written
+    bool secretKept = true;  // false: no keyring took the WiFi password
+};
+
 // SET: the four black-mark distances in millimetres (the direction is not kept).
 BlackMarkValues LoadBlackMarkValues();
 bool SaveBlackMarkCutOffset(int millimetres);  // BLMLCUT
@@ -42,9 +48,9 @@ bool SaveNetAddresses(const NetAddresses& addresses);
 // NET: SSID and encryption type (SSID, KEYT). The password lives in the desktop keyring, never in
 // Printer.ini; a KEY left in an old Printer.ini is still offered while the keyring has none.
 WifiSettings LoadWifiSettings(SecretStore& secrets);
-// Writes SSID and KEYT, keeps the password in the keyring and removes any old KEY line. Returns
-// false when the file could not be written; `passwordKept` tells whether the keyring took it.
-bool SaveWifiSettings(const WifiSettings& wifi, SecretStore& secrets, bool* passwordKept = nullptr);
+// Writes SSID and KEYT, keeps the password in the keyring and removes any old KEY line. An empty
+// password needs no keyring: it counts as kept.
+Kept KeepWifiSettings(const WifiSettings& wifi, SecretStore& secrets);
 inline constexpr const char* kWifiPasswordSecret = "NET/KEY";
 
 // QR: the list texts the preview library reads (ECCLevel, Scale).

@@ -1,6 +1,6 @@
 #include "commands/NetworkCommands.h"
 
-#include "console/CodePage.h"
+#include "commands/SettingText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,18 +36,22 @@ Built WifiPart(std::uint8_t function, std::string head, const WifiSettings& wifi
 {
     if (wifi.encryption < 0 || static_cast<std::size_t>(wifi.encryption) >= kWifiEncryptions.size())
         return OutOfRange("encryption", 0, static_cast<long long>(kWifiEncryptions.size()) - 1);
-    const auto ssid = EncodeCodePage(codePage, wifi.ssid);
-    const auto password = EncodeCodePage(codePage, wifi.password);
-    if (!ssid || !password)
-        return NoConversion(codePage);
+    const auto ssid = EncodeSettingText(wifi.ssid, codePage, {"ssid", "SSID"});
+    if (const auto* refused = std::get_if<Refusal>(&ssid))
+        return *refused;
+    const auto password = EncodeSettingText(wifi.password, codePage, {"password", "WiFi password", true});
+    if (const auto* refused = std::get_if<Refusal>(&password))
+        return *refused;
+    const std::string& s = std::get<std::string>(ssid);
+    const std::string& p = std::get<std::string>(password);
     // A zero byte ends each text on the wire: one inside would move the password into the SSID's end.
-    if (ssid->find('\0') != std::string::npos || password->find('\0') != std::string::npos)
+    if (s.find('\0') != std::string::npos || p.find('\0') != std::string::npos)
         return Refusal{"The SSID and the password may not hold a zero character.", {}, "ssid", ""};
-    if (ssid->size() + password->size() > textMax)
+    if (s.size() + p.size() > textMax)
         return TooLong("The SSID and the password together may hold at most %1 bytes.", "ssid", textMax);
     std::string block = Vendor({function}) + head + static_cast<char>(wifi.encryption);
-    block += *ssid + '\0' + *password + '\0';
-    return block;
+    block += s + '\0' + p + '\0';
+    return WithSettingTextCodePage(block, codePage);
 }
 
 bool HasControlCharacter(std::string_view text)
@@ -78,6 +82,11 @@ Built SetPrinterAddresses(std::uint32_t ip, std::uint32_t mask, std::uint32_t ga
     return Vendor({0xB2}) + Dotted(ip) + Dotted(mask) + Dotted(gateway);
 }
 
+bool WifiPasswordMissing(const WifiSettings& wifi)
+{
+    return wifi.encryption != 0 && wifi.password.empty(); // 0: "NULL", no encryption
+}
+
 Built SetWifi(const WifiSettings& wifi, int codePage)
 {
     return WifiPart(0xB3, "", wifi, codePage, kWifiTextMax);
@@ -105,13 +114,14 @@ Built SendWifiCommand(std::string_view typed, int codePage)
     const std::string text = WifiCommandText(typed);
     if (CodePoints(text) <= 2)
         return Refusal{"Input cmd is too short!", {}, "command", "more than 2 characters"};
-    const auto bytes = EncodeCodePage(codePage, text);
-    if (!bytes)
-        return NoConversion(codePage);
-    if (bytes->size() > kWifiCommandMax)
+    const auto bytes = EncodeSettingText(text, codePage, {"command", "WiFi command"});
+    if (const auto* refused = std::get_if<Refusal>(&bytes))
+        return *refused;
+    if (std::get<std::string>(bytes).size() > kWifiCommandMax)
         return TooLong("The WiFi command may hold at most %1 bytes.", "command", kWifiCommandMax);
     // 00 00 01 AA: the module-command function; the command goes in double quotes.
-    return Vendor({0x00, 0x00, 0x01, 0xAA, 0x22}) + *bytes + '"';
+    return WithSettingTextCodePage(Vendor({0x00, 0x00, 0x01, 0xAA, 0x22}) + std::get<std::string>(bytes) + '"',
+                                   codePage);
 }
 
 Built SetBluetooth(const BluetoothSettings& bt, int codePage)
@@ -121,22 +131,26 @@ Built SetBluetooth(const BluetoothSettings& bt, int codePage)
         return Refusal{"The PIN may hold digits only.", {}, "pin", "digits"};
     if (bt.sendName && HasControlCharacter(bt.name))
         return Refusal{"The Bluetooth name may not hold control characters.", {}, "name", ""};
-    const auto name = EncodeCodePage(codePage, bt.name);
-    const auto user = EncodeCodePage(codePage, bt.userCommand);
-    if (!name || !user)
-        return NoConversion(codePage);
     // 62 74 73 0D 0A: the Bluetooth module function ("bts", CR LF).
     std::string block = Vendor({0x62, 0x74, 0x73, 0x0D, 0x0A});
-    if (bt.sendName)
-        block += "AT+NAME" + *name;
+    if (bt.sendName) {
+        const auto name = EncodeSettingText(bt.name, codePage, {"name", "Bluetooth name"});
+        if (const auto* refused = std::get_if<Refusal>(&name))
+            return *refused;
+        block += "AT+NAME" + std::get<std::string>(name);
+    }
     if (bt.sendPin)
         block += "\r\nAT+PIN" + bt.pin;
-    if (bt.sendUserCommand)
-        block += *user;
+    if (bt.sendUserCommand) {
+        const auto user = EncodeSettingText(bt.userCommand, codePage, {"userCommand", "Bluetooth command"});
+        if (const auto* refused = std::get_if<Refusal>(&user))
+            return *refused;
+        block += std::get<std::string>(user);
+    }
     block += Bytes({0x0D, 0x0A, 0x0D, 0x0A, 0x00, 0x00});
     if (block.size() > kNetBlockMax)
         return TooLong("The Bluetooth settings may hold at most %1 bytes.", "name", kNetBlockMax);
-    return block;
+    return WithSettingTextCodePage(block, codePage);
 }
 
 } // namespace quorlin::commands

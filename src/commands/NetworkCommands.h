@@ -55,6 +55,10 @@ struct WifiSettings {
     std::string password; // UTF-8
     int encryption = kWifiEncryptionDefault;
 };
+// True when the encryption needs a password and none is given: sent, that would leave the
+// printer's WiFi with an empty key. The caller asks first (or refuses); the builders send it.
+bool WifiPasswordMissing(const WifiSettings& wifi);
+
 // The SSID and the password each end in a zero byte on the wire, so neither may contain one.
 Built SetWifi(const WifiSettings& wifi, int codePage);
 Built SetNetworkAndWifi(std::uint32_t ip, std::uint32_t mask, std::uint32_t gateway, const WifiSettings& wifi,

@@ -1,6 +1,7 @@
 #include "commands/QrPreview.h"
 
 #include "commands/EnCodeQrAbi.h"
+#include "commands/SettingText.h"
 #include "console/CodePage.h"
 #include "console/LibraryHandle.h"
 #include "console/Paths.h"
@@ -30,7 +31,7 @@ QrPreview::Result QrPreview::make(std::string_view text, int codePage, std::stri
         result.outcome = Outcome::NoLibrary;
         return result;
     }
-    const auto bytes = EncodeCodePage(codePage, text);
+    const auto bytes = EncodeCodePage(SettingTextCodePage(codePage), text);
     if (!bytes)
         return result;
     std::error_code ec;

@@ -1,6 +1,6 @@
 #include "commands/QueueTicket.h"
 
-#include "console/CodePage.h"
+#include "commands/SettingText.h"
 #include "imaging/ImageCommand.h"
 
 namespace quorlin::commands {
@@ -87,9 +87,10 @@ Built SetQueueTicket(const QueueTicket& ticket, int codePage)
 {
     if (auto refusal = CheckRanges(ticket))
         return *refusal;
-    const auto topic = EncodeCodePage(codePage, ticket.topic);
-    if (!topic)
-        return NoConversion(codePage);
+    const auto encoded = EncodeSettingText(ticket.topic, codePage, {"topic", "topic"});
+    if (const auto* refused = std::get_if<Refusal>(&encoded))
+        return *refused;
+    const std::string* topic = &std::get<std::string>(encoded);
     const bool withLogo = !ticket.logoPath.empty();
     const std::size_t max = withLogo ? kQueueTopicMaxWithLogo : kQueueTopicMax;
     if (topic->size() > max)
@@ -108,7 +109,7 @@ Built SetQueueTicket(const QueueTicket& ticket, int codePage)
         blocks.push_back({std::string(logo.bytes().begin(), logo.bytes().end()), kQueueLogoPause});
     }
     blocks.push_back({TemplateBlock(ticket, *topic, withLogo)});
-    return blocks;
+    return WithSettingTextCodePage(blocks, codePage);
 }
 
 Built QueueOff()

@@ -31,8 +31,8 @@ struct SettingName {
     std::string allowed;       // the accepted VALUE words ("48mm, 52mm, ...")
     std::vector<SettingOption> options;
     Built (*build)(const SettingArgs& args);
-    // What this computer keeps of the setting (Printer.ini), done after the send whatever its
-    // outcome; nullptr when nothing is kept.
+    // What this computer keeps of the setting (Printer.ini), done once a printer took it (see
+    // KeepWhenReached); false when the file could not be written. nullptr when nothing is kept.
     bool (*remember)(const SettingArgs& args) = nullptr;
 };
 

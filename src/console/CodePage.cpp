@@ -145,9 +145,13 @@ IconvHandle OpenIconv(const char* to, const char* from)
 }
 
 // Runs the whole input through `cd`; an input sequence the target lacks is replaced by
-// `replacement` (already in the target's bytes) and skipped, `skip` bytes at a time.
-std::string RunIconv(iconv_t cd, std::string_view input, std::string_view replacement, std::size_t skip)
+// `replacement` (already in the target's bytes) and skipped, `skip` bytes at a time. `firstFailed`,
+// when given, receives the input offset of the first sequence replaced (npos when none was).
+std::string RunIconv(iconv_t cd, std::string_view input, std::string_view replacement, std::size_t skip,
+                     std::size_t* firstFailed = nullptr)
 {
+    if (firstFailed)
+        *firstFailed = std::string_view::npos;
     std::string out;
     char buffer[4096];
     char* in = const_cast<char*>(input.data());
@@ -169,6 +173,8 @@ std::string RunIconv(iconv_t cd, std::string_view input, std::string_view replac
         if (flushing || inLeft == 0)
             return out;
         // EILSEQ or EINVAL: the character cannot be converted or the input ends inside one.
+        if (firstFailed && *firstFailed == std::string_view::npos)
+            *firstFailed = static_cast<std::size_t>(in - input.data());
         out.append(replacement);
         const std::size_t step = std::min(std::max<std::size_t>(skip, 1), inLeft);
         in += step;
@@ -223,7 +229,7 @@ const char* CodePageIconvName(int codePage)
     return it == kCodePages.end() ? nullptr : it->iconvName;
 }
 
-std::optional<std::string> EncodeCodePage(int codePage, std::string_view utf8)
+std::optional<std::string> EncodeCodePage(int codePage, std::string_view utf8, std::size_t* unencodable)
 {
     const char* name = CodePageIconvName(codePage);
     if (!name)
@@ -238,7 +244,11 @@ std::optional<std::string> EncodeCodePage(int codePage, std::string_view utf8)
     for (char32_t c : NormalizedCodePoints(utf8))
         for (int shift = 0; shift < 32; shift += 8)
             input.push_back(static_cast<char>((c >> shift) & 0xFF));
-    return RunIconv(static_cast<iconv_t>(cd.get()), input, question, 4);
+    std::size_t failed = 0;
+    std::string bytes = RunIconv(static_cast<iconv_t>(cd.get()), input, question, 4, &failed);
+    if (unencodable)
+        *unencodable = failed == std::string_view::npos ? 0 : failed / 4 + 1;
+    return bytes;
 }
 
 std::optional<std::string> DecodeCodePage(int codePage, std::string_view bytes)

@@ -16,7 +16,9 @@ const char* CodePageIconvName(int codePage);
 
 // UTF-8 text in, the code page's bytes out; std::nullopt when the code page cannot be
 // converted to on this system. Malformed UTF-8 input becomes U+FFFD before conversion.
-std::optional<std::string> EncodeCodePage(int codePage, std::string_view utf8);
+// `unencodable`, when given, receives the position of the first character the code page lacks
+// (1 for the first character of the precomposed text), or 0 when every character converted.
+std::optional<std::string> EncodeCodePage(int codePage, std::string_view utf8, std::size_t* unencodable = nullptr);
 
 // The code page's bytes back to UTF-8, up to the first zero character; bytes that are no
 // character of the code page become U+FFFD. std::nullopt when the code page is unknown here.

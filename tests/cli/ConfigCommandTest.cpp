@@ -1,11 +1,15 @@
-// quorlinctl's printer-setting commands, checked on the bytes they write to an --output file and
-// on what they keep in Printer.ini.
+// quorlinctl's printer-setting commands, checked on the bytes they write to an --output file, on
+// what reaches the virtual printer and on what they keep in Printer.ini.
+#include "VirtualPrinter.h"
+#include "console/CodePage.h"
 #include "console/Settings.h"
 #include "support/Hex.h"
 #include "support/RunCtl.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace quorlin {
 namespace {
@@ -65,7 +69,7 @@ TEST_F(ConfigCommand, SendsTheBlocksOfEachForm)
         {{"qr", "Welcome pos test"}, nullptr},
         {{"blackmark", "cut-offset", "20", "--class", "80"}, "1D 28 46 04 00 02 00 A0 00 00"},
         {{"blackmark", "cut-offset", "100", "--mode", "76"}, "1D 28 46 04 00 02 00 70 05 00"},
-        {{"blackmark", "print-offset", "20", "--mode", "76", "--back"}, "1D 28 46 04 00 01 01 E3 00 00"},
+        {{"blackmark", "print-offset", "20", "--mode", "76"}, "1D 28 46 04 00 01 00 E3 00 00"},
         {{"blackmark", "length", "300", "--class", "58"}, "1F 1B 1F 81 04 05 06 60 09 00"},
         {{"blackmark", "width", "10"}, "1F 1B 1F 82 04 05 06 50 00 00"},
         {{"blackmark", "on"}, "1F 1B 1F 80 04 05 06 44"},
@@ -94,6 +98,8 @@ TEST_F(ConfigCommand, SendsTheBlocksOfEachForm)
     EXPECT_EQ(Written().substr(11, 3), Hex("1D 68 01")); // GS h 1
     ASSERT_EQ(Run({"codepage-sample"}).status, 0);
     EXPECT_EQ(Written().size(), 3 + 152 + 3 + 152u);
+    ASSERT_EQ(Run({"blackmark", "test-start"}).status, 0);
+    EXPECT_EQ(Written().size(), 2 + 42 + 40u);
 }
 
 TEST_F(ConfigCommand, BadNamesAndValuesExitWithTwoAndTheAcceptedValues)
@@ -118,16 +124,26 @@ TEST_F(ConfigCommand, BadNamesAndValuesExitWithTwoAndTheAcceptedValues)
         {{"dip", "p80", "--value", "256"}, "-128 and 255"},
         {{"paper-saving", "top-blank", "50%"}, "Off, On"},
         {{"qr", "x", "--ecc", "20"}, "7, 15, 25, 30"},
-        {{"qr", std::string(8000, 'A')}, "2953"},
+        {{"qr", std::string(8000, 'a')}, "at most 2953 bytes"},
+        {{"qr", std::string(7090, '1')}, "at most 7089 digits"},
+        {{"qr", std::string(4297, 'A'), "--ecc", "7"}, "at most 4296 characters"},
         {{"blackmark", "length", "49"}, "50 and 500"},
         {{"blackmark", "length", "501"}, "50 and 500"},
         {{"blackmark", "width", "2"}, "3 and 30"},
         {{"blackmark", "cut-offset", "1001"}, "0 and 1000"},
         {{"blackmark", "print-offset", "12a"}, "no whole number"},
         {{"blackmark", "sideways"}, "test-ticket"},
+        // The impact printer's dialog has none of these.
+        {{"blackmark", "length", "300", "--mode", "76"}, "no ticket length or mark width"},
+        {{"blackmark", "width", "10", "--mode", "76"}, "no ticket length or mark width"},
+        {{"blackmark", "cut-offset", "20", "--mode", "76", "--back"}, "--back is for 80 mode"},
+        {{"blackmark", "test-ticket", "--mode=76", "--back"}, "--back is for 80 mode"},
         {{"wifi-cmd", " ab "}, "Input cmd is too short!"},
         {{"wifi", "--type", "WPA3"}, "WPA2_AES_PSK"},
-        {{"wifi", "--ssid", std::string(2000, 'S')}, "1017 bytes"},
+        {{"wifi", "--type", "NULL", "--ssid", std::string(2000, 'S')}, "1017 bytes"},
+        // No password on standard input: the printer's WiFi would keep an empty key.
+        {{"wifi", "--ssid", "AB"}, "the password is empty, but encryption WPA2_AES_PSK needs one"},
+        {{"wifi", "--all", "--type", "WEP64"}, "the password is empty, but encryption WEP64 needs one"},
         {{"bt"}, "--pin-stdin"},
         {{"bt", "--name", "Till\n3"}, "control characters"},
         {{"queue", "set", "--date", "2100-01-01"}, "2000 to 2099"},
@@ -147,18 +163,10 @@ TEST_F(ConfigCommand, BadNamesAndValuesExitWithTwoAndTheAcceptedValues)
 
 TEST_F(ConfigCommand, SecretsComeFromStandardInputAndStayOutOfPrinterIni)
 {
-    // No keyring answers here: the password is sent and kept nowhere.
-    test::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    test::WriteFile(dir / "Printer.ini", test::ReadFile(dir / "Printer.ini") + "[NET]\r\nKEY=old secret\r\n");
     ASSERT_EQ(Run({"wifi", "--ssid", "AB", "--type", "WPA2_AES_PSK"}, "pass word\n").status, 0);
     EXPECT_EQ(Written(), Hex("1F 1B 1F B3 06 41 42 00") + "pass word" + '\0');
-    ASSERT_EQ(Run({"wifi", "--ip", "10.0.0.5", "--type", "0"}, "").status, 0);
+    ASSERT_EQ(Run({"wifi", "--ip", "10.0.0.5", "--ssid", "AB", "--type", "0"}, "").status, 0);
     EXPECT_EQ(Written(), Hex("1F 1B 1F B4 0A 00 00 05 FF FF FF 00 C0 A8 7B 01 00 41 42 00 00"));
-    const std::string ini = test::ReadFile(dir / "Printer.ini");
-    EXPECT_EQ(ini.find("secret"), std::string::npos) << ini;
-    EXPECT_EQ(ini.find("pass word"), std::string::npos) << ini;
-    EXPECT_EQ(ReadSettingText("NET", "SSID", ""), "AB");
-    EXPECT_EQ(ReadSettingText("NET", "IPADDR", ""), "10.0.0.5");
 
     ASSERT_EQ(Run({"bt", "--pin-stdin"}, "804152\r\n").status, 0);
     EXPECT_EQ(Written(), Hex("1F 1B 1F 62 74 73 0D 0A 0D 0A") + "AT+PIN804152" + Hex("0D 0A 0D 0A 00 00"));
@@ -168,36 +176,180 @@ TEST_F(ConfigCommand, SecretsComeFromStandardInputAndStayOutOfPrinterIni)
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-TEST_F(ConfigCommand, ListsAndKeepsWhatTheDialogsKeep)
+TEST_F(ConfigCommand, TextsInsideSettingBlocksKeepToOneByteCodePages)
+{
+    // A UTF-16 input code page: the texts go out in code page 936, and a note says so.
+    test::WriteFile(dir / "Printer.ini",
+                    test::ReadFile(dir / "Printer.ini") + "[CodePage Select]\r\nCodePage=1200\r\n");
+    const auto wide = Run({"bt", "--name", "打印机"});
+    ASSERT_EQ(wide.status, 0) << wide.err;
+    EXPECT_EQ(Written(), Hex("1F 1B 1F 62 74 73 0D 0A") + "AT+NAME" + EncodeCodePage(936, "打印机").value() +
+                             Hex("0D 0A 0D 0A 00 00"));
+    EXPECT_NE(wide.err.find("bt: Texts in setting commands go out in code page 936: the input code page 1200"),
+              std::string::npos)
+        << wide.err;
+
+    // A character the input code page lacks is refused with its position, and nothing is sent.
+    test::WriteFile(dir / "Printer.ini", "[CodePage Select]\r\nCodePage=1252\r\n");
+    const auto lacking = Run({"wifi", "--type", "NULL", "--ssid", "Café 咖啡"});
+    EXPECT_EQ(lacking.status, 2);
+    EXPECT_NE(lacking.err.find("wifi: SSID: the character \"咖\" at position 6 is not in code page 1252."),
+              std::string::npos)
+        << lacking.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(ConfigCommand, ListsTheSettingsAndTheSwitchesLastSet)
 {
     const auto list = Run({"set", "--list"});
     ASSERT_EQ(list.status, 0);
     for (const char* line : {"width  (Width Settings:)\n    48mm, 52mm",
                              "--take-timeout 0 to 65535 (seconds), default 10", "net  (Net Settings)"})
         EXPECT_NE(list.out.find(line), std::string::npos) << line;
-
-    // The DIP byte is kept where the dialog opens with it; names not given keep their choice.
-    ASSERT_EQ(Run({"dip", "p58", "cutter=on", "beeper=yes"}).status, 0);
-    EXPECT_EQ(ReadSettingText("SET", "P58SW", ""), "65");
-    ASSERT_EQ(Run({"dip", "p58", "drawer=1"}).status, 0);
-    EXPECT_EQ(Written(), Hex("1F 1B 1F BF C1 00"));
-    EXPECT_EQ(ReadSettingText("SET", "P58SW", ""), "-63");
+    test::WriteFile(dir / "Printer.ini", "[SET]\r\nP58SW=-63\r\n");
     EXPECT_NE(Run({"dip", "p58", "--list"}).out.find("drawer           No | *Yes"), std::string::npos);
+}
 
-    // The stored addresses: only the whole set is remembered, as the network dialog does.
-    ASSERT_EQ(Run({"set", "net", "--ip", "10.1.2.3", "--gateway", "10.1.2.1"}).status, 0);
-    EXPECT_EQ(Written(), Hex("1F 1B 1F B2 0A 01 02 03 FF FF FF 00 0A 01 02 01"));
-    EXPECT_EQ(ReadSettingText("NET", "IPADDR", ""), "10.1.2.3");
-    ASSERT_EQ(Run({"set", "ip", "10.9.9.9"}).status, 0);
-    EXPECT_EQ(ReadSettingText("NET", "IPADDR", ""), "10.1.2.3");
+// The same commands against the virtual printer: what reaches it, and what the tool keeps.
+class ConfigOnPrinter : public ConfigCommand {
+protected:
+    std::unique_ptr<vprinter::VirtualPrinter> printer;
+    std::size_t seen = 0;
+    test::ScopedEnv noBus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}; // no keyring answers
 
-    // A black-mark distance is kept before it is sent; a bad one is neither.
-    ASSERT_EQ(Run({"blackmark", "length", "400"}).status, 0);
-    EXPECT_EQ(ReadSettingInt("SET", "BLMMAX", 0), 400);
-    EXPECT_EQ(Run({"blackmark", "length", "501"}).status, 2);
-    EXPECT_EQ(ReadSettingInt("SET", "BLMMAX", 0), 400);
-    ASSERT_EQ(Run({"blackmark", "test-start"}).status, 0);
-    EXPECT_EQ(Written().size(), 2 + 42 + 40u);
+    // The printer on port 9100 of `address`, an address of each test's own: the tests run side
+    // by side.
+    void Start(const std::string& address)
+    {
+        vprinter::Options o;
+        o.address = address;
+        o.configPort = -1;
+        o.outDir = dir / "printer";
+        std::filesystem::create_directories(o.outDir);
+        printer = std::make_unique<vprinter::VirtualPrinter>(o);
+        std::string error;
+        ASSERT_TRUE(printer->Start(error)) << error;
+        test::WriteFile(dir / "Printer.ini",
+                        "[Printer Set]\r\nPort Select=3\r\n[Printer Address]\r\nIP=" + address + "\r\n");
+    }
+
+    test::CtlOutcome Send(std::vector<std::string> args, const std::optional<std::string>& input = std::nullopt)
+    {
+        return test::RunQuorlinctl(dir.path(), std::move(args), input);
+    }
+
+    // The bytes that reached the printer since the last call.
+    std::string Received()
+    {
+        const std::string all = ReadFileBytes(dir / "printer" / "raw-raw.bin");
+        const std::string fresh = all.substr(std::min(seen, all.size()));
+        seen = all.size();
+        return fresh;
+    }
+};
+
+struct KeepCase {
+    std::vector<std::string> args;
+    std::optional<std::string> input; // the WiFi password on standard input
+    const char* section;              // where Printer.ini keeps the setting
+    const char* key;
+    const char* value;
+};
+
+const KeepCase kKeeps[] = {
+    {{"dip", "p58", "cutter=on", "beeper=yes"}, {}, "SET", "P58SW", "65"},
+    {{"dip", "p80", "--value=-27"}, {}, "SET", "P80SW", "-27"},
+    {{"blackmark", "length", "500"}, {}, "SET", "BLMMAX", "500"},
+    {{"blackmark", "width", "20"}, {}, "SET", "BLMWITCH", "20"},
+    {{"blackmark", "cut-offset", "30", "--mode", "76"}, {}, "SET", "BLMLCUT", "30"},
+    {{"blackmark", "print-offset", "15"}, {}, "SET", "BLMPRTCUT", "15"},
+    {{"set", "net", "--ip", "10.1.2.3", "--gateway", "10.1.2.1"}, {}, "NET", "IPADDR", "10.1.2.3"},
+    {{"wifi", "--ssid", "Cafe", "--type", "NULL"}, "", "NET", "SSID", "Cafe"},
+};
+
+// Only a job that reached a printer changes what the tool remembers of it: a preview, --output
+// and a printer that cannot be reached leave Printer.ini as it was.
+TEST_F(ConfigOnPrinter, SettingsAreKeptOnlyAfterAJobThatReachedThePrinter)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("127.64.22.1"));
+    const std::vector<std::vector<std::string>> elsewhere{
+        {"--output", (dir / "capture.bin").string()},
+        {"--preview", (dir / "preview.png").string()},
+        {"--address", test::kNowhereAddress},
+    };
+    std::size_t turn = 0;
+    for (const KeepCase& c : kKeeps) {
+        // Each command once somewhere else than the printer, the three ways in turn.
+        const auto& link = elsewhere[turn++ % elsewhere.size()];
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2] + " " + link[0]);
+        const std::string before = test::ReadFile(dir / "Printer.ini");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), link.begin(), link.end());
+        const auto outcome = Send(args, c.input);
+        EXPECT_EQ(outcome.status, link[0] == "--address" ? 1 : 0) << outcome.err;
+        EXPECT_EQ(test::ReadFile(dir / "Printer.ini"), before);
+        EXPECT_EQ(Received(), "");
+        const auto sent = Send(c.args, c.input);
+        ASSERT_EQ(sent.status, 0) << sent.err;
+        EXPECT_NE(Received(), "");
+        EXPECT_EQ(ReadSettingText(c.section, c.key, ""), c.value);
+    }
+    // Switches not named keep the choice last set.
+    ASSERT_EQ(Send({"dip", "p58", "drawer=1"}).status, 0);
+    EXPECT_EQ(Received(), Hex("1F 1B 1F BF C1 00"));
+    EXPECT_EQ(ReadSettingText("SET", "P58SW", ""), "-63");
+    // Only the whole address set is remembered, as the network dialog does.
+    ASSERT_EQ(Send({"set", "ip", "10.9.9.9"}).status, 0);
+    EXPECT_EQ(ReadSettingText("NET", "IPADDR", ""), "10.1.2.3");
+}
+
+// Printer.ini in a folder the program may not write: the printer has the setting, the tool says
+// that it could not keep it and exits with 1.
+TEST_F(ConfigOnPrinter, AFailedSettingsWriteIsToldAfterTheSend)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("127.64.22.2"));
+    if (!test::CanSwitchUser())
+        GTEST_SKIP() << "needs root to run the program as an unprivileged user";
+    std::filesystem::create_directories(dir / "logs");
+    for (const KeepCase& c : kKeeps) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const std::string before = test::ReadFile(dir / "Printer.ini");
+        const auto outcome = test::RunQuorlinctlUnprivileged(dir.path(), c.args, false, c.input);
+        EXPECT_EQ(outcome.status, 1) << outcome.err;
+        EXPECT_NE(outcome.err.find(": Cannot write the file " + (dir / "Printer.ini").string() +
+                                   ". The printer has the new setting"),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_NE(Received(), "");
+        EXPECT_EQ(test::ReadFile(dir / "Printer.ini"), before);
+    }
+}
+
+TEST_F(ConfigOnPrinter, AWifiPasswordNoKeyringTookIsTold)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("127.64.22.3"));
+    const auto sent = Send({"wifi", "--ssid", "Cafe"}, "s3cret\n");
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    EXPECT_EQ(Received(), Hex("1F 1B 1F B3 06") + "Cafe" + '\0' + "s3cret" + '\0');
+    EXPECT_NE(sent.err.find("wifi: The WiFi password went to the printer, but this computer could not keep it"),
+              std::string::npos)
+        << sent.err;
+    EXPECT_EQ(test::ReadFile(dir / "Printer.ini").find("s3cret"), std::string::npos);
+}
+
+// A text of digits fits far more characters than the byte capacity, and the printer draws it.
+TEST_F(ConfigOnPrinter, LongNumericQrTextsAreSentAndPrinted)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("127.64.22.4"));
+    const std::string digits(7089, '7');
+    const auto sent = Send({"qr", digits, "--scale", "3"});
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    nlohmann::json printed;
+    for (const auto& event : printer->Events())
+        if (event.value("cmd", "") == "QR print")
+            printed = event;
+    EXPECT_EQ(printed.value("version", 0), 40) << printed.dump().substr(0, 200);
+    EXPECT_FALSE(printed.contains("error")) << printed.dump().substr(0, 200);
 }
 
 } // namespace

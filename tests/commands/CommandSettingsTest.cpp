@@ -93,9 +93,9 @@ TEST_F(CommandSettingsTest, WifiPasswordNeverWrittenWithoutAKeyring)
     // ...and gone from the file once a new one is set; the new one is not written either.
     wifi.ssid = "Cafe 2";
     wifi.password = "new secret";
-    bool kept = true;
-    ASSERT_TRUE(SaveWifiSettings(wifi, *secrets, &kept));
-    EXPECT_FALSE(kept);
+    const Kept kept = KeepWifiSettings(wifi, *secrets);
+    ASSERT_TRUE(kept.fileWritten);
+    EXPECT_FALSE(kept.secretKept);
     const std::string text = ReadFile(ini);
     EXPECT_EQ(text.find("secret"), std::string::npos) << text;
     EXPECT_EQ(text.find("KEY="), std::string::npos) << text;

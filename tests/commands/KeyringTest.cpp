@@ -2,6 +2,7 @@
 // bus with an unlocked keyring daemon of its own.
 #include "commands/CommandSettings.h"
 #include "commands/SecretStore.h"
+#include "support/RunCtl.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -42,15 +43,33 @@ TEST_F(KeyringTest, WifiPasswordLivesInTheKeyringOnly)
     EXPECT_EQ(LoadWifiSettings(*secrets).password, "from an old file");
 
     WifiSettings wifi{"Shop", "keyring secret", 6};
-    bool kept = false;
-    ASSERT_TRUE(SaveWifiSettings(wifi, *secrets, &kept));
-    EXPECT_TRUE(kept);
+    const Kept kept = KeepWifiSettings(wifi, *secrets);
+    ASSERT_TRUE(kept.fileWritten);
+    EXPECT_TRUE(kept.secretKept);
     const std::string ini = quorlin::test::ReadFile(dir / "Printer.ini");
     EXPECT_EQ(ini.find("secret"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("from an old file"), std::string::npos) << ini;
     const WifiSettings loaded = LoadWifiSettings(*secrets);
     EXPECT_EQ(loaded.password, "keyring secret");
     EXPECT_EQ(loaded.ssid, "Shop");
+}
+
+// quorlinctl wifi keeps the password only once a printer took it: a preview or a capture file
+// leaves the one the keyring holds.
+TEST_F(KeyringTest, APreviewOrACaptureLeavesTheKeptPasswordAlone)
+{
+    const auto secrets = DesktopSecretStore();
+    ASSERT_TRUE(secrets->store(kWifiPasswordSecret, "the printer's own"));
+    for (const char* option : {"--output", "--preview"}) {
+        const auto capture = dir / (std::string("capture") + option);
+        const auto run = quorlin::test::RunQuorlinctl(dir.path(), {"wifi", "--ssid", "Other", option, capture.string()},
+                                                      "a new password\n");
+        ASSERT_EQ(run.status, 0) << option << ": " << run.err;
+        EXPECT_TRUE(std::filesystem::exists(capture)) << option;
+        EXPECT_EQ(secrets->lookup(kWifiPasswordSecret), "the printer's own") << option;
+    }
+    EXPECT_NE(quorlin::test::ReadFile(dir / "capture--output").find("a new password"), std::string::npos);
+    EXPECT_EQ(LoadWifiSettings(*secrets).ssid, "Printer001");
 }
 
 } // namespace

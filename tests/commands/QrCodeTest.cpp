@@ -47,18 +47,43 @@ TEST(QrCode, LevelScaleCutAndLength)
 TEST(QrCode, Refusals)
 {
     ExpectRefused(PrintQrCode("", {}, kGbk), "text", "The input data is empty!");
-    const Built big = PrintQrCode(std::string(8000, 'q'), {}, kGbk);
-    ExpectRefused(big, "text");
-    EXPECT_EQ(big.refusal().message(), "A QR code of error correction level 7% holds at most 2953 bytes.");
-    // The largest symbol of each level, and one byte more.
-    for (int level = 0; level < 4; ++level) {
-        const std::size_t capacity = kQrErrorLevels[static_cast<std::size_t>(level)].capacity;
-        EXPECT_TRUE(PrintQrCode(std::string(capacity, 'q'), {level, 7, false}, kGbk).ok());
-        ExpectRefused(PrintQrCode(std::string(capacity + 1, 'q'), {level, 7, false}, kGbk), "text");
-    }
     ExpectRefused(PrintQrCode("x", {4, 7, false}, kGbk), "level");
     ExpectRefused(PrintQrCode("x", {0, 0, false}, kGbk), "scale");
     ExpectRefused(PrintQrCode("x", {0, 17, false}, kGbk), "scale");
+}
+
+// The largest symbol (version 40) of each level holds a text up to the capacity of the text's own
+// mode, as libqrencode fills it: digits go three to ten bits, capitals two to eleven bits.
+TEST(QrCode, CapacityFollowsTheTextsMode)
+{
+    const struct {
+        char filler;
+        std::size_t QrCapacity::*most;
+        const char* words; // how the refusal counts
+    } modes[] = {
+        {'7', &QrCapacity::digits, "digits"},
+        {'Q', &QrCapacity::alphanumeric, "characters of capitals"},
+        {'q', &QrCapacity::bytes, "bytes"},
+    };
+    for (const auto& mode : modes)
+        for (int level = 0; level < 4; ++level) {
+            const QrErrorLevel& l = kQrErrorLevels[static_cast<std::size_t>(level)];
+            const std::size_t most = l.capacity.*mode.most;
+            SCOPED_TRACE(std::string(1, mode.filler) + " at " + std::string(l.text));
+            const auto fits = BlocksOf(PrintQrCode(std::string(most, mode.filler), {level, 7, false}, kGbk));
+            ASSERT_EQ(fits.size(), 4u);
+            EXPECT_EQ(fits[2].size(), 7 + most + 1);
+            const Built over = PrintQrCode(std::string(most + 1, mode.filler), {level, 7, false}, kGbk);
+            ExpectRefused(over, "text");
+            const std::string message = over.refusal().message();
+            EXPECT_NE(message.find("level " + std::string(l.text) + " holds at most " + std::to_string(most) + " " +
+                                   mode.words),
+                      std::string::npos)
+                << message;
+        }
+    // Digits with a few letters: libqrencode keeps the digits in numeric mode, so far more than
+    // the byte capacity fits.
+    EXPECT_TRUE(PrintQrCode("No." + std::string(5000, '1'), {}, kGbk).ok());
 }
 
 class QrPreviewTest : public ::testing::Test {

@@ -106,15 +106,19 @@ bool CanSwitchUser()
     return ::geteuid() == 0;
 }
 
-CtlOutcome RunQuorlinctlUnprivileged(const std::filesystem::path& settingsDir, std::vector<std::string> args)
+CtlOutcome RunQuorlinctlUnprivileged(const std::filesystem::path& settingsDir, std::vector<std::string> args,
+                                     bool settingsWritable, const std::optional<std::string>& input)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
     for (const fs::path& folder : {settingsDir, settingsDir / "logs"})
         fs::permissions(folder, fs::perms::all, ec);
+    if (!settingsWritable)
+        fs::permissions(settingsDir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove, ec);
     const std::string id = std::to_string(kNobody);
-    return RunCtl(settingsDir, std::move(args), std::nullopt,
-                  {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"}, [] {});
+    return RunCtl(settingsDir, std::move(args), input, {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"},
+                  [] {});
 }
 
 CtlOutcome RunQuorlinctlOnTerminal(const std::filesystem::path& settingsDir, std::vector<std::string> args)

@@ -37,8 +37,11 @@ bool CanSwitchUser();
 
 // RunQuorlinctl as the unprivileged user, through setpriv with no supplementary groups.
 // `settingsDir` is opened to everyone first, so that the program can read Printer.ini and write
-// its log there. Needs CanSwitchUser().
-CtlOutcome RunQuorlinctlUnprivileged(const std::filesystem::path& settingsDir, std::vector<std::string> args);
+// its log there; with `settingsWritable` false it may read the folder but not write in it (its
+// log folder stays open). Needs CanSwitchUser().
+CtlOutcome RunQuorlinctlUnprivileged(const std::filesystem::path& settingsDir, std::vector<std::string> args,
+                                     bool settingsWritable = true,
+                                     const std::optional<std::string>& input = std::nullopt);
 
 // The same with standard error on a pseudo-terminal, as in an interactive shell; what the program
 // wrote to the terminal is in `err` (line ends as the terminal turns them: CR LF).

@@ -1,9 +1,13 @@
 #include "ui/common/CommandSend.h"
 
+#include "commands/SettingText.h"
 #include "console/Log.h"
+#include "link/PrinterLink.h"
 #include "ui/common/InfoBox.h"
 #include "ui/common/LinkRunner.h"
 
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 namespace quorlin::ui {
@@ -17,8 +21,7 @@ void ShowRefusal(QWidget* dialog, const commands::Refusal& refusal)
         control->setFocus();
 }
 
-bool SendBuilt(QWidget* dialog, const commands::Built& built, commands::SendReport report,
-               std::function<void(const LinkResult&)> done)
+bool SendBuilt(QWidget* dialog, const commands::Built& built, commands::SendReport report, commands::KeepSetting keep)
 {
     if (!built.ok()) {
         ShowRefusal(dialog, built.refusal());
@@ -29,7 +32,20 @@ bool SendBuilt(QWidget* dialog, const commands::Built& built, commands::SendRepo
         QUORLIN_LOG(logger::Level::err, "SendBuilt", "no link runner: nothing sent");
         return false;
     }
-    return runner->start(commands::SendBlocks(built.blocks(), report), std::move(done));
+    const auto note = commands::TakeSettingTextNote(built);
+    return runner->start(commands::SendBlocks(built.blocks(), report),
+                         [dialog = QPointer<QWidget>(dialog), keep = std::move(keep), note](const LinkResult& result) {
+                             if (note) {
+                                 SetStatusText(StatusText() + "  " + *note);
+                                 ShowStatus();
+                             }
+                             const auto kept = commands::KeepWhenReached(result.ok(), Link().Config(), keep);
+                             QStringList messages;
+                             for (const std::string& message : commands::KeptMessages(kept))
+                                 messages << QString::fromStdString(message);
+                             if (!messages.isEmpty())
+                                 InfoBox(dialog, messages.join(QLatin1Char('\n')));
+                         });
 }
 
 } // namespace quorlin::ui

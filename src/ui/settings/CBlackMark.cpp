@@ -159,7 +159,7 @@ void CBlackMark::runSetting(bool (*remember)(int), int cmd::BlackMarkValues::*va
     if (!read)
         return;
     m_values = *read;
-    // Kept before the send, whatever the send comes to.
-    remember(m_values.*value);
-    quorlin::ui::SendBuilt(this, build(m_values), report);
+    // Kept once the printer has it, so that the 76-mode distances are computed from its value.
+    quorlin::ui::SendBuilt(this, build(m_values), report,
+                           [remember, kept = m_values.*value] { return cmd::Kept{remember(kept)}; });
 }

@@ -14,7 +14,7 @@ class QRadioButton;
 
 // Black-mark paper: switches the mark mode on and off, sets the longest ticket and the widest
 // mark, where the printer cuts and where it starts printing relative to the mark, and prints three
-// short test texts. The four distances are kept in Printer.ini (SET) before each setting is sent.
+// short test texts. The four distances are kept in Printer.ini (SET) once the printer took them.
 // In 76 mode (the impact printer) the distances go in steps of 0.176 mm and the controls that
 // printer has no use for are disabled.
 class CBlackMark : public QDialog {
@@ -30,8 +30,8 @@ private:
     void buildControls();
     // Reads every box in the dialog's order; nullopt after the validation message.
     std::optional<quorlin::commands::BlackMarkValues> readBoxes();
-    // A setting command: reads the boxes, keeps `value` of them with `remember`, then sends the
-    // block `build` makes of them.
+    // A setting command: reads the boxes, sends the block `build` makes of them, and keeps
+    // `value` of them with `remember` once the printer has it.
     void runSetting(bool (*remember)(int), int quorlin::commands::BlackMarkValues::*value,
                     const std::function<quorlin::commands::Built(const quorlin::commands::BlackMarkValues&)>& build,
                     quorlin::commands::SendReport report = {});

@@ -8,6 +8,7 @@
 #include "ui/common/CommandSend.h"
 #include "ui/common/CommonLook.h"
 #include "ui/common/DialogParts.h"
+#include "ui/common/InfoBox.h"
 #include "ui/common/IpAddressEdit.h"
 #include "ui/common/UiText.h"
 
@@ -29,14 +30,12 @@ using quorlin::ui::TranslateQ;
 
 namespace {
 
-void KeepWifi(const cmd::WifiSettings& wifi, cmd::SecretStore& secrets)
+cmd::Kept KeepWifi(const cmd::WifiSettings& wifi, cmd::SecretStore& secrets)
 {
-    bool kept = false;
-    if (!cmd::SaveWifiSettings(wifi, secrets, &kept))
-        QUORLIN_LOG(quorlin::logger::Level::warn, "CNetSetting",
-                    "the WiFi settings could not be written to Printer.ini");
+    const cmd::Kept kept = cmd::KeepWifiSettings(wifi, secrets);
     QUORLIN_LOG(quorlin::logger::Level::info, "CNetSetting", "WiFi network {} (encryption {}) kept; password {}",
-                wifi.ssid, wifi.encryption, kept ? "in the keyring" : "not kept (no keyring)");
+                wifi.ssid, wifi.encryption, kept.secretKept ? "kept" : "not kept (no keyring)");
+    return kept;
 }
 
 } // namespace
@@ -153,34 +152,48 @@ std::uint32_t CNetSetting::address(IpAddressEdit* edit) const
     return quorlin::ParseIpv4(edit->address().toStdString()).value_or(0);
 }
 
-cmd::WifiSettings CNetSetting::wifi() const
+std::optional<cmd::WifiSettings> CNetSetting::wifiToSend()
 {
-    return {m_ssid->text().toStdString(), m_password->text().toStdString(), m_encryption->currentIndex()};
+    cmd::WifiSettings w{m_ssid->text().toStdString(), m_password->text().toStdString(), m_encryption->currentIndex()};
+    // Sent as it stands, an empty password would leave the printer's WiFi without its key.
+    if (cmd::WifiPasswordMissing(w) &&
+        !quorlin::ui::ConfirmBox(this, TranslateQ("The WiFi password is empty, but the encryption %1 needs one: the "
+                                                  "printer would keep an empty key and leave its network. Send it?")
+                                           .arg(m_encryption->currentText()))) {
+        m_password->setFocus();
+        return std::nullopt;
+    }
+    return w;
 }
 
-// The Printer.ini writes follow the send, whatever it came to.
+// The Printer.ini writes follow a send that reached the printer.
 void CNetSetting::onSetAddresses()
 {
     const cmd::NetAddresses a{address(m_ip), address(m_mask), address(m_gateway)};
     quorlin::ui::SendBuilt(this, cmd::SetPrinterAddresses(a.ip, a.mask, a.gateway), {},
-                           [a](const quorlin::LinkResult&) { cmd::SaveNetAddresses(a); });
+                           [a] { return cmd::Kept{cmd::SaveNetAddresses(a)}; });
 }
 
 void CNetSetting::onSetWifi()
 {
-    const cmd::WifiSettings w = wifi();
-    quorlin::ui::SendBuilt(this, cmd::SetWifi(w, quorlin::Console().inputCodePage), {},
-                           [w, secrets = m_secrets](const quorlin::LinkResult&) { KeepWifi(w, *secrets); });
+    const auto w = wifiToSend();
+    if (!w)
+        return;
+    quorlin::ui::SendBuilt(this, cmd::SetWifi(*w, quorlin::Console().inputCodePage), {},
+                           [w = *w, secrets = m_secrets] { return KeepWifi(w, *secrets); });
 }
 
 void CNetSetting::onSetAll()
 {
     const cmd::NetAddresses a{address(m_ip), address(m_mask), address(m_gateway)};
-    const cmd::WifiSettings w = wifi();
-    quorlin::ui::SendBuilt(this, cmd::SetNetworkAndWifi(a.ip, a.mask, a.gateway, w, quorlin::Console().inputCodePage),
-                           {}, [a, w, secrets = m_secrets](const quorlin::LinkResult&) {
-                               cmd::SaveNetAddresses(a);
-                               KeepWifi(w, *secrets);
+    const auto w = wifiToSend();
+    if (!w)
+        return;
+    quorlin::ui::SendBuilt(this, cmd::SetNetworkAndWifi(a.ip, a.mask, a.gateway, *w, quorlin::Console().inputCodePage),
+                           {}, [a, w = *w, secrets = m_secrets] {
+                               cmd::Kept kept = KeepWifi(w, *secrets);
+                               kept.fileWritten = cmd::SaveNetAddresses(a) && kept.fileWritten;
+                               return kept;
                            });
 }
 

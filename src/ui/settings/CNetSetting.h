@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -21,8 +22,9 @@ class IpAddressEdit;
 // The addresses and the WiFi network a network printer keeps: its IP address, mask and gateway,
 // the WiFi network name, password and encryption, and free-form commands for its WiFi module.
 // Each setting travels as one block over the selected link. The addresses, the network name and
-// the encryption are kept in Printer.ini (NET) after they are sent; the WiFi password only in the
-// desktop keyring, and it is shown masked unless "Show" is ticked.
+// the encryption are kept in Printer.ini (NET) once the printer took them; the WiFi password only
+// in the desktop keyring (the dialog says so when none took it), and it is shown masked unless
+// "Show" is ticked. A WiFi setting with an encryption but no password is sent only when confirmed.
 class CNetSetting : public QDialog {
     Q_OBJECT
 
@@ -35,7 +37,9 @@ private:
     void buildControls();
     void load();
     std::uint32_t address(quorlin::ui::IpAddressEdit* edit) const;
-    quorlin::commands::WifiSettings wifi() const;
+    // The WiFi boxes; nullopt when the password is empty for an encryption that needs one and
+    // the user chose not to send it.
+    std::optional<quorlin::commands::WifiSettings> wifiToSend();
     void onSetAddresses();
     void onSetWifi();
     void onSetAll();

@@ -144,7 +144,9 @@ void DipSwitchDialog::onExtraChosen(int position)
 
 void DipSwitchDialog::onSet()
 {
-    // The byte is kept before it is sent, whatever the send comes to.
-    cmd::SaveDipSwitchByte(m_family, cmd::DipByte(m_family, m_choices));
-    quorlin::ui::SendBuilt(this, cmd::SetDipSwitches(m_family, m_choices));
+    // The byte is kept once the printer has it: the next opening shows what the printer holds.
+    quorlin::ui::SendBuilt(this, cmd::SetDipSwitches(m_family, m_choices), {},
+                           [family = m_family, switchByte = cmd::DipByte(m_family, m_choices)] {
+                               return cmd::Kept{cmd::SaveDipSwitchByte(family, switchByte)};
+                           });
 }

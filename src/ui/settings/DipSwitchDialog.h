@@ -13,7 +13,8 @@ class QGridLayout;
 
 // The soft DIP switches of one printer family: one pair of radio buttons per switch, laid out
 // from the family's table, plus the P80 serial speed list or the P76E characters-per-line group.
-// It opens with the byte last set (Printer.ini), and Set stores the byte and sends it.
+// It opens with the byte last set (Printer.ini); Set sends the byte and keeps it once the
+// printer has it.
 class DipSwitchDialog : public QDialog {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
-// The black-mark, queue-ticket, two-dimensional code and Bluetooth dialogs driven against the
-// virtual printer: what it stores and prints after each button, and the input they refuse.
+// The black-mark, queue-ticket, two-dimensional code, network and Bluetooth dialogs driven against
+// the virtual printer: what it stores and prints after each button, the input they refuse, and
+// what the tool keeps of the settings (with the DIP switch dialogs).
 #include "DialogBench.h"
 #include "LanguageLibrary.h"
 
@@ -10,12 +11,16 @@
 #include "console/Settings.h"
 #include "console/Translate.h"
 #include "imaging/TestPictures.h"
+#include "link/PrinterLink.h"
 #include "support/RunCtl.h"
+#include "ui/common/InfoBox.h"
+#include "ui/main/CTrellanDlg.h"
 #include "ui/settings/BluetoothSetting.h"
 #include "ui/settings/CBarCodeDialog.h"
 #include "ui/settings/CBlackMark.h"
+#include "ui/settings/CDIPsetDialog.h"
 #include "ui/settings/CNetSetting.h"
-#include "ui/main/CTrellanDlg.h"
+#include "ui/settings/CP58DipSetting.h"
 #include "ui/settings/LineUpDialog.h"
 #include "vprinter/VprinterTestUtil.h"
 
@@ -31,6 +36,7 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <memory>
 
 using nlohmann::json;
 using quorlin::test::Child;
@@ -63,6 +69,51 @@ std::string DecodeRaw(const QPixmap& picture, const std::filesystem::path& file)
     return quorlin::test::RunProgram({"zbarimg", "-q", "--raw", "-Sbinary", file.string()}).out;
 }
 
+// Points the link at `address` (a printer or nowhere) after what the runner has queued.
+void PointLinkAt(DialogBench& bench, const char* address)
+{
+    quorlin::PortConfig config;
+    config.kind = quorlin::PortKind::NET;
+    config.printerAddress = quorlin::ParseIpv4(address).value_or(0);
+    bench.runner().post([config] { quorlin::Link().Configure(config); });
+    bench.settle();
+}
+
+// Answers the Yes/No questions of the dialogs while it lives, and keeps what they asked.
+class Answers {
+public:
+    explicit Answers(bool yes)
+    {
+        quorlin::ui::SetConfirmBoxAnswer([this, yes](const QString& question) {
+            asked << question;
+            return yes;
+        });
+    }
+    ~Answers() { quorlin::ui::SetConfirmBoxAnswer(nullptr); }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
+
+    QStringList asked;
+};
+
+// A setting dialog opened for a test row, with the choices that make its button send.
+std::unique_ptr<QDialog> OpenSettingDialog(const QString& kind)
+{
+    if (kind == QStringLiteral("P58 DIP")) {
+        auto dialog = std::make_unique<CP58DipSetting>();
+        Child<QRadioButton>(*dialog, "cutter1")->click();
+        return dialog;
+    }
+    if (kind == QStringLiteral("P76E DIP"))
+        return std::make_unique<CDIPsetDialog>();
+    if (kind == QStringLiteral("black mark"))
+        return std::make_unique<CBlackMark>(BlackMarkMode::Mode80);
+    auto net = std::make_unique<CNetSetting>();
+    Type(*net, "ssid", QStringLiteral("Shop"));
+    Child<QComboBox>(*net, "encryption")->setCurrentIndex(0); // NULL: no password asked for
+    return net;
+}
+
 } // namespace
 
 class TestSettingDialogs : public QObject {
@@ -80,7 +131,7 @@ private slots:
 
     // --- black mark
 
-    void blackMarkSettingsAreKeptThenSent()
+    void blackMarkSettingsAreSentThenKept()
     {
         DialogBench bench(kAddress);
         CBlackMark dialog(BlackMarkMode::Mode80);
@@ -379,7 +430,7 @@ private slots:
         bench.press(dialog, "send");
         QCOMPARE(bench.messages, QStringList{QStringLiteral("The input data is empty!")});
         bench.messages.clear();
-        Type(dialog, "text", QString(8000, QLatin1Char('Q')));
+        Type(dialog, "text", QString(8000, QLatin1Char('q')));
         bench.press(dialog, "send");
         QCOMPARE(bench.messages,
                  (QStringList{QStringLiteral("Can't create bitmap"),
@@ -464,6 +515,7 @@ private slots:
         const std::size_t sent = bench.received().size();
         command->lineEdit()->setText(QStringLiteral(" ab "));
         bench.press(dialog, "sendCommand");
+        Type(dialog, "password", QStringLiteral("pw"));
         Type(dialog, "ssid", QString(2000, QLatin1Char('S')));
         bench.press(dialog, "setWifi");
         QCOMPARE(bench.messages,
@@ -473,6 +525,188 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(bench.received().size(), sent);
         QCOMPARE(quorlin::ReadSettingText("NET", "SSID", "none"), std::string("none"));
+    }
+
+    void wifiWithoutAPasswordIsSentOnlyWhenConfirmed_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("length"); // of the block sent with the empty password
+        QTest::newRow("Set WiFi") << "setWifi" << 4 + 1 + 4 + 1 + 1;
+        QTest::newRow("Set All") << "setAll" << 4 + 12 + 1 + 4 + 1 + 1;
+    }
+
+    // Sent as it stands, an empty password leaves the printer's WiFi with an empty key.
+    void wifiWithoutAPasswordIsSentOnlyWhenConfirmed()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, length);
+        DialogBench bench(kAddress);
+        CNetSetting dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        Type(dialog, "ssid", QStringLiteral("Cafe"));
+        Type(dialog, "password", QString());
+        Child<QComboBox>(dialog, "encryption")->setCurrentIndex(6); // WPA2_AES_PSK
+        {
+            Answers no(false);
+            bench.press(dialog, qPrintable(button));
+            QCOMPARE(no.asked.size(), 1);
+            QVERIFY2(no.asked[0].startsWith(
+                         QStringLiteral("The WiFi password is empty, but the encryption WPA2_AES_PSK needs one")),
+                     qPrintable(no.asked[0]));
+            QVERIFY(Child<QLineEdit>(dialog, "password")->hasFocus());
+            QTest::qWait(100);
+            QCOMPARE(bench.received(), std::string());
+            QCOMPARE(quorlin::ReadSettingText("NET", "SSID", "none"), std::string("none"));
+        }
+        {
+            Answers yes(true);
+            bench.press(dialog, qPrintable(button));
+            QCOMPARE(yes.asked.size(), 1);
+            QVERIFY(bench.waitReceived(static_cast<std::size_t>(length)));
+            QVERIFY(bench.received().ends_with(std::string("Cafe") + '\0' + '\0'));
+        }
+        // No encryption: an empty password is what the printer needs, and nothing is asked.
+        Child<QComboBox>(dialog, "encryption")->setCurrentIndex(0);
+        Answers none(false);
+        bench.press(dialog, qPrintable(button));
+        QVERIFY(bench.waitReceived(static_cast<std::size_t>(2 * length)));
+        QCOMPARE(none.asked, QStringList());
+        QVERIFY(bench.messages.isEmpty());
+    }
+
+    // Without a desktop keyring (the run of this test outside with-keyring.sh): the password goes
+    // to the printer, and the dialog says that it could not be kept.
+    void wifiPasswordNoKeyringTookIsTold()
+    {
+        if (std::getenv("QUORLIN_TEST_KEYRING"))
+            QSKIP("needs a session without a keyring");
+        DialogBench bench(kAddress);
+        CNetSetting dialog;
+        Type(dialog, "ssid", QStringLiteral("Cafe"));
+        Type(dialog, "password", QStringLiteral("s3cret"));
+        bench.press(dialog, "setWifi");
+        QVERIFY(bench.waitReceived(4 + 1 + 4 + 1 + 6 + 1));
+        QCOMPARE(bench.messages,
+                 QStringList{QStringLiteral("The WiFi password went to the printer, but this computer could not keep "
+                                            "it (no desktop keyring answers): type it again next time.")});
+        QCOMPARE(quorlin::ReadSettingText("NET", "SSID", ""), std::string("Cafe"));
+        CNetSetting reopened;
+        QCOMPARE(Child<QLineEdit>(reopened, "password")->text(), QString());
+    }
+
+    // --- what the tool keeps of the settings
+
+    void settingsAreKeptOnlyWhenThePrinterTookThem_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("P58 DIP switches") << "P58 DIP"
+                                          << "set"
+                                          << "SET"
+                                          << "P58SW";
+        QTest::newRow("P76E DIP switches") << "P76E DIP"
+                                           << "set"
+                                           << "SET"
+                                           << "P76ESW";
+        QTest::newRow("black-mark ticket length") << "black mark"
+                                                  << "setMaxLength"
+                                                  << "SET"
+                                                  << "BLMMAX";
+        QTest::newRow("black-mark mark width") << "black mark"
+                                               << "setMaxWidth"
+                                               << "SET"
+                                               << "BLMWITCH";
+        QTest::newRow("black-mark cutting position") << "black mark"
+                                                     << "setCutPosition"
+                                                     << "SET"
+                                                     << "BLMLCUT";
+        QTest::newRow("black-mark print start") << "black mark"
+                                                << "setPrintStart"
+                                                << "SET"
+                                                << "BLMPRTCUT";
+        QTest::newRow("network addresses") << "net"
+                                           << "setAddresses"
+                                           << "NET"
+                                           << "IPADDR";
+        QTest::newRow("WiFi") << "net"
+                              << "setWifi"
+                              << "NET"
+                              << "SSID";
+        QTest::newRow("Set All") << "net"
+                                 << "setAll"
+                                 << "NET"
+                                 << "GATE";
+    }
+
+    // A printer that was not reached keeps its old value, and so does the tool; a settings file
+    // that cannot be written is told, while the printer has the new value.
+    void settingsAreKeptOnlyWhenThePrinterTookThem()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, button);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        DialogBench bench(kAddress);
+        const auto ini = bench.dir() / "Printer.ini";
+        const std::string before = quorlin::test::ReadFile(ini);
+        const auto opened = OpenSettingDialog(dialog);
+
+        PointLinkAt(bench, quorlin::test::kNowhereAddress);
+        bench.press(*opened, qPrintable(button));
+        QCOMPARE(bench.received(), std::string());
+        QCOMPARE(quorlin::test::ReadFile(ini), before);
+        QCOMPARE(bench.messages, QStringList());
+
+        PointLinkAt(bench, kAddress);
+        bench.press(*opened, qPrintable(button));
+        QVERIFY(bench.waitReceived(1));
+        QVERIFY(quorlin::HasSetting(section.toStdString(), key.toStdString()));
+        QCOMPARE(bench.messages, QStringList());
+
+        // A Printer.ini the tool will not write over (a folder): said after the send.
+        std::filesystem::remove(ini);
+        std::filesystem::create_directory(ini);
+        const std::size_t sent = bench.received().size();
+        bench.press(*opened, qPrintable(button));
+        QVERIFY(bench.waitReceived(sent + 1));
+        QCOMPARE(bench.messages,
+                 QStringList{QStringLiteral("Cannot write the file %1. The printer has the new setting; this "
+                                            "computer still keeps the old one.")
+                                 .arg(QString::fromStdString(ini.string()))});
+    }
+
+    void settingTextsKeepToOneByteCodePages()
+    {
+        DialogBench bench(kAddress);
+        quorlin::Console().inputCodePage = 1200; // UTF-16: the texts go out in code page 936
+        BluetoothSetting bluetooth;
+        Type(bluetooth, "name", QString::fromUtf8("打印机"));
+        bench.press(bluetooth, "set");
+        const std::string name = "AT+NAME" + quorlin::EncodeCodePage(936, "打印机").value() + "\r\n";
+        QVERIFY(bench.waitReceived(8 + name.size()));
+        QVERIFY(bench.received().find(name) != std::string::npos);
+        const std::string note = "Texts in setting commands go out in code page 936: the input code page 1200";
+        QVERIFY2(DialogBench::status().find(note) != std::string::npos, DialogBench::status().c_str());
+        bench.press(bluetooth, "set"); // said once
+        QCOMPARE(DialogBench::status().find(note), std::string::npos);
+
+        // A character the code page lacks is refused with its position, and nothing goes out.
+        quorlin::Console().inputCodePage = 1252;
+        CNetSetting net;
+        net.show();
+        QVERIFY(QTest::qWaitForWindowActive(&net));
+        Type(net, "ssid", QString::fromUtf8("Café 咖啡"));
+        Type(net, "password", QStringLiteral("pw"));
+        const std::size_t sent = bench.received().size();
+        bench.press(net, "setWifi");
+        QCOMPARE(bench.messages,
+                 QStringList{QString::fromUtf8("SSID: the character \"咖\" at position 6 is not in code page 1252.")});
+        QVERIFY(Child<QLineEdit>(net, "ssid")->hasFocus());
+        QTest::qWait(100);
+        QCOMPARE(bench.received().size(), sent);
     }
 
     // --- Bluetooth

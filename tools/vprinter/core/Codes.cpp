@@ -195,10 +195,10 @@ QrResult DrawQr(const std::string& data, int moduleSize, int level)
         result.error = "no data stored";
         return result;
     }
+    // The printer reads its stored text as a string and takes numeric, alphanumeric or byte mode
+    // for each stretch of it, as libqrencode's string encoder does.
     std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(static_cast<int>(data.size()), reinterpret_cast<const unsigned char*>(data.data()), 0,
-                          kLevels[std::clamp(level, 0, 3)]),
-        &QRcode_free);
+        QRcode_encodeString(data.c_str(), 0, kLevels[std::clamp(level, 0, 3)], QR_MODE_8, 1), &QRcode_free);
     if (!code) {
         result.error = "data does not fit a QR symbol";
         return result;
