@@ -56,7 +56,8 @@ bool Module(const zint_symbol* z, int row, int column)
 
 // The encoded rows, each module `moduleWidth` dots wide. A row's height is its zint height (in
 // modules) times `rowUnit` dots; rows of no fixed height share what is left of the symbol's.
-Bitmap Rows(const zint_symbol* z, int moduleWidth, int rowUnit)
+// `rowHeight` > 0 makes every row that many dots instead (PDF417).
+Bitmap Rows(const zint_symbol* z, int moduleWidth, int rowUnit, int rowHeight = 0)
 {
     float fixed = 0;
     int shared = 0;
@@ -69,7 +70,8 @@ Bitmap Rows(const zint_symbol* z, int moduleWidth, int rowUnit)
     int total = 0;
     for (int r = 0; r < z->rows; ++r) {
         const float modules = z->row_height[r] > 0 ? z->row_height[r] : rest;
-        heights.push_back(std::max(1, static_cast<int>(modules * static_cast<float>(rowUnit) + 0.5f)));
+        heights.push_back(rowHeight > 0 ? rowHeight
+                                        : std::max(1, static_cast<int>(modules * static_cast<float>(rowUnit) + 0.5f)));
         total += heights.back();
     }
     Bitmap out(z->width * moduleWidth, total);
@@ -135,8 +137,7 @@ SymbolResult Pdf417(const SymbolSettings& s)
     const Zint z = encode(level);
     if (!z)
         return result;
-    result.symbol = Rows(z.get(), s.pdfModule, s.pdfModule * s.pdfRowHeight);
-    // zint's rows are one module high each: the row height is the printer's.
+    result.symbol = Rows(z.get(), s.pdfModule, 1, s.pdfModule * s.pdfRowHeight);
     result.info = {{"rows", z->rows}, {"level", level}};
     return result;
 }
