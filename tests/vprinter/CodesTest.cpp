@@ -37,6 +37,12 @@ const CodeCase kCodes[] = {
     {"code128_set_b", Barcode(73, "{B01234567"), "CODE-128:01234567"},
     {"code128_set_c", Barcode(73, "{C\x0c\x22\x38"), "CODE-128:123456"},
     {"gs1_128", Barcode(74, "(01)09501101530003(10)AB12"), "CODE-128:010950110153000310AB12"},
+    {"gs1_128_without_parentheses",
+     Barcode(74, "0109501101530003"
+                 "10AB12{1"
+                 "21XY"),
+     "CODE-128:010950110153000310AB12\x1d"
+     "21XY"},
     {"databar_omnidirectional", Barcode(75, "0950110153000"), "DataBar:0109501101530003"},
     {"databar_truncated", Barcode(76, "0950110153000"), "DataBar:0109501101530003"},
     {"databar_expanded", Barcode(78, "(01)09501101530003(17)201231"), "DataBar-Exp:010950110153000317201231"},

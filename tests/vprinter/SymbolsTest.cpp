@@ -219,7 +219,7 @@ TEST(Symbols, BadDataAndMissingDataAreReportedNotPrinted)
         {Store(50, "plain text") + Print(50), "modes 2 and 3 need a structured carrier message"},
         {Store(51, "123", "H") + Print(51), "GS1 DataBar needs the 13 digits of the item number"},
         {Store(51, "0950110153000", "A"), "unknown GS1 DataBar type"},
-        {Store(51, "01095011015300", "L") + Print(51), "GS1 data needs application identifiers in parentheses"},
+        {Store(51, "AB0109501101530003", "L") + Print(51), "GS1 data needs application identifiers in parentheses"},
         {Store(52, "590123412345", "0B") + Print(52), "a composite symbol needs both its linear and its 2D element"},
         {Store(52, "590123412345", "0B") + Store(52, "(10)A", "1B") + Print(52), "CC-C goes only with GS1-128"},
         {SymbolFunction(54, 66, "0" + Byte(11) + Byte(11)) + Store(54, "A") + Print(54),

@@ -436,9 +436,58 @@ const char* SymbolName(Symbol symbol)
     return "?";
 }
 
-std::string Gs1Brackets(const std::string& data, std::string& error)
+namespace {
+
+// Application identifiers written without parentheses: the identifier's length and, for the
+// element strings of predefined length, the whole string's, by the identifier's first two digits.
+int IdentifierLength(int prefix)
 {
-    if (data.empty() || data[0] != '(') {
+    static constexpr int kThree[] = {23, 24, 25, 40, 41, 42, 71};
+    static constexpr int kFour[] = {31, 32, 33, 34, 35, 36, 39, 43, 70, 72, 80, 81, 82};
+    if (std::find(std::begin(kFour), std::end(kFour), prefix) != std::end(kFour))
+        return 4;
+    return std::find(std::begin(kThree), std::end(kThree), prefix) != std::end(kThree) ? 3 : 2;
+}
+
+int PredefinedLength(int prefix)
+{
+    static constexpr std::pair<int, int> kLengths[] = {
+        {0, 20}, {1, 16}, {2, 16}, {3, 16}, {4, 18},  {11, 8},  {12, 8},  {13, 8},  {14, 8},  {15, 8},  {16, 8},
+        {17, 8}, {18, 8}, {19, 8}, {20, 4}, {31, 10}, {32, 10}, {33, 10}, {34, 10}, {35, 10}, {36, 10}, {41, 16}};
+    for (const auto& [p, length] : kLengths)
+        if (p == prefix)
+            return length;
+    return 0;
+}
+
+// "0109501101530003" "{1" "10AB12" to "(01)09501101530003(10)AB12".
+std::string WithParentheses(const std::string& data)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at + 2 <= data.size()) {
+        if (!std::isdigit(static_cast<unsigned char>(data[at])) ||
+            !std::isdigit(static_cast<unsigned char>(data[at + 1])))
+            return {};
+        const int prefix = (data[at] - '0') * 10 + (data[at + 1] - '0');
+        const std::size_t idLength = static_cast<std::size_t>(IdentifierLength(prefix));
+        const std::size_t fixed = static_cast<std::size_t>(PredefinedLength(prefix));
+        std::size_t end = fixed > 0 ? std::min(at + fixed, data.size()) : std::min(data.find("{1", at), data.size());
+        if (at + idLength > end)
+            return {};
+        out += "(" + data.substr(at, idLength) + ")" + data.substr(at + idLength, end - at - idLength);
+        at = data.compare(end, 2, "{1") == 0 ? end + 2 : end;
+    }
+    return at == data.size() ? out : std::string();
+}
+
+} // namespace
+
+std::string Gs1Brackets(const std::string& given, std::string& error)
+{
+    // The printer takes the identifiers with or without their parentheses.
+    const std::string data = !given.empty() && given[0] == '(' ? given : WithParentheses(given);
+    if (data.empty()) {
         error = "GS1 data needs application identifiers in parentheses";
         return {};
     }

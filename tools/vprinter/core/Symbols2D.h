@@ -75,9 +75,10 @@ SymbolResult DrawSymbol(Symbol symbol, const SymbolSettings& settings, int areaW
 // The human-readable line under a barcode, in font A (12 x 24) or B (9 x 17).
 Bitmap HriLine(const std::string& text, bool fontB);
 
-// The GS1 data of a printer (application identifiers in parentheses, FNC1 as "{1", an escaped
-// "{(" "{)" "{*" "{{" and "*" skipped) in the bracketed form zint takes; empty with `error` set
-// when the data is not of that form.
+// The GS1 data of a printer (application identifiers in parentheses or, without them, separated
+// by FNC1 "{1" after a field of no predefined length; an escaped "{(" "{)" "{*" "{{" and "*"
+// skipped) in the bracketed form zint takes; empty with `error` set when the data is not of that
+// form.
 std::string Gs1Brackets(const std::string& data, std::string& error);
 
 } // namespace quorlin::vprinter
