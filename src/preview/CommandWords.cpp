@@ -217,9 +217,11 @@ const std::map<std::string, Words, std::less<>>& WordTable()
          }},
         {"GS a",
          [](const json& e) {
-             return std::vector{P(OnOff(Flag(e, "autoStatus"), "automatic status on", "automatic status off"))};
+             // Also the event of each automatic status sent, with "sent".
+             return std::vector{Flag(e, "sent")
+                                    ? P("status sent")
+                                    : P(OnOff(Flag(e, "autoStatus"), "automatic status on", "automatic status off"))};
          }},
-        {"automatic status", [](const json&) { return std::vector{P("status sent")}; }},
         {"QR model", [](const json& e) { return std::vector{P("QR model %s", {Num(e, "model")})}; }},
         {"QR module size", [](const json& e) { return std::vector{P("QR module %s dots", {Num(e, "module")})}; }},
         {"QR error level", [](const json& e) { return std::vector{P("QR error correction %s", {Str(e, "level")})}; }},

@@ -139,7 +139,7 @@ void Interpreter::CheckAutoStatus()
         return;
     m_autoStatusSent = std::move(watched);
     auto status = m_printer.ConditionBytes();
-    m_printer.Event({{"ch", m_channel}, {"cmd", "automatic status"}, {"reply", HexBytes(status)}});
+    m_printer.Event({{"ch", m_channel}, {"cmd", "GS a"}, {"sent", true}, {"reply", HexBytes(status)}});
     Reply(std::move(status));
 }
 

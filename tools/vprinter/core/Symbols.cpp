@@ -13,12 +13,6 @@ using nlohmann::json;
 
 namespace {
 
-// ESC/POS parameters often accept both n and the ASCII digit '0' + n.
-int Digit(int n)
-{
-    return n >= 48 && n <= 57 ? n - 48 : n;
-}
-
 bool In(int n, int low, int high)
 {
     return n >= low && n <= high;

@@ -389,8 +389,12 @@ SymbolResult DataMatrix(const SymbolSettings& s)
     SymbolResult result;
     if (NoData(s.dmData, result))
         return result;
+    // The smallest square that holds the data is zint's own choice.
     std::vector<int> sizes;
-    for (std::size_t i = 0; i < kMatrixSizes.size(); ++i) {
+    const bool automatic = !s.dmRectangle && s.dmColumns == 0 && s.dmRows == 0;
+    if (automatic)
+        sizes.push_back(0);
+    for (std::size_t i = 0; i < kMatrixSizes.size() && !automatic; ++i) {
         const auto [shortSide, longSide] = kMatrixSizes[i];
         const bool rectangle = shortSide != longSide;
         if (rectangle == s.dmRectangle && (s.dmColumns == 0 || s.dmColumns == shortSide) &&
@@ -402,6 +406,7 @@ SymbolResult DataMatrix(const SymbolSettings& s)
     for (const int size : sizes) {
         Zint z = NewSymbol(BARCODE_DATAMATRIX);
         z->option_2 = size;
+        z->option_3 = DM_SQUARE;
         if (auto error = Encode(z.get(), s.dmData)) {
             result.error = *error;
             continue;
