@@ -60,7 +60,10 @@ std::optional<PrinterProfile> LoadProfile(const std::string& nameOrFile, std::st
     }
     PrinterProfile p = shipped.front();
     p.name = nameOrFile;
-    for (const auto& [key, value] : j.items()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        // Named, not bound: the lambdas below capture them.
+        const std::string& key = it.key();
+        const json& value = it.value();
         const auto text = [&](std::string& out) {
             if (!value.is_string() || value.get<std::string>().size() > kMaxText)
                 return false;
