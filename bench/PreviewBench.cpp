@@ -1,7 +1,7 @@
-// Previewing a 10 MB job, from the file to the PNG, for five kinds of job: receipt text (the
+// Previewing a 10 MB job, from the file to the PNG, for six kinds of job: receipt text (the
 // picture's limit ends the drawing), raster pictures (likewise), logo downloads with their prints
-// (parsed whole: they make little paper), style toggles (the command limit ends them) and page-mode
-// pages (the picture's limit again).
+// (parsed whole: they make little paper), style toggles (the command limit ends them), page-mode
+// pages and receipts of mixed two-dimensional symbols (the picture's limit again).
 //   preview_bench [benchmark options]
 //   preview_bench --write-jobs DIR     writes the jobs as DIR/NAME.bin (bench/run-preview.sh)
 #include "preview/PreviewPicture.h"
@@ -104,12 +104,41 @@ std::string Pages()
     return job;
 }
 
+// A GS ( k function with its parameters.
+std::string Symbol(int cn, int fn, const std::string& params)
+{
+    const std::size_t n = params.size() + 2;
+    return Bytes({0x1d, '(', 'k', static_cast<int>(n & 0xff), static_cast<int>(n >> 8), cn, fn}) + params;
+}
+
+// Receipts with every two-dimensional symbol: PDF417, QR, MaxiCode, GS1 DataBar, Composite, Aztec
+// and DataMatrix, each stored and printed, then a cut.
+std::string Symbols()
+{
+    std::string job;
+    for (int receipt = 1; job.size() < kJobBytes; ++receipt) {
+        const std::string number = std::to_string(100000 + receipt);
+        job += Bytes({0x1b, 0x40, 0x1b, 0x61, 1}) + "TICKET " + number + "\n";
+        job += Symbol(48, 65, Bytes({4})) + Symbol(48, 80, "0Ticket " + number + " seat 12A gate 7 boarding 0930") +
+               Symbol(48, 81, "0");
+        job += Symbol(49, 67, Bytes({4})) + Symbol(49, 80, "0https://example.com/t/" + number) + Symbol(49, 81, "0");
+        job += Symbol(50, 65, "4") + Symbol(50, 80, "0Parcel " + number) + Symbol(50, 81, "0");
+        job += Symbol(51, 80, "0H0950110" + number) + Symbol(51, 81, "0");
+        job += Symbol(52, 80, "00B590123" + number) + Symbol(52, 80, "01A(10)" + number) + Symbol(52, 81, "0");
+        job += Symbol(53, 80, "0Aztec " + number) + Symbol(53, 81, "0");
+        job += Symbol(54, 67, Bytes({4})) + Symbol(54, 80, "0DataMatrix " + number) + Symbol(54, 81, "0");
+        job += Bytes({0x1d, 0x56, 0x42, 0});
+    }
+    return job;
+}
+
 struct Job {
     const char* name;
     std::string (*make)();
 };
 const Job kJobs[] = {
-    {"text", ReceiptText}, {"raster", Raster}, {"logos", Logos}, {"toggles", Toggles}, {"pages", Pages}};
+    {"text", ReceiptText}, {"raster", Raster}, {"logos", Logos}, {"toggles", Toggles}, {"pages", Pages},
+    {"symbols", Symbols}};
 
 std::filesystem::path WriteJob(const std::filesystem::path& dir, const Job& job)
 {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Previewing a 10 MB job must take under 1 s and under 200 MB. For five kinds of 10 MB job (receipt
-# text, raster pictures, logo downloads, style toggles, page-mode pages) this runs preview_bench (the
-# preview core, file to PNG) and `quorlinctl preview` as a whole program: its time with hyperfine, its
-# peak memory with /usr/bin/time. Prints one table and exits 1 when a job is over either target.
+# Previewing a 10 MB job must take under 1 s and under 200 MB. For six kinds of 10 MB job (receipt
+# text, raster pictures, logo downloads, style toggles, page-mode pages, two-dimensional symbols) this
+# runs preview_bench (the preview core, file to PNG) and `quorlinctl preview` as a whole program: its
+# time with hyperfine, its peak memory with /usr/bin/time. Prints one table and exits 1 when a job is over either target.
 #   bench/run-preview.sh [RUNS]     (default 10)
 # Builds preview_bench and quorlinctl in build/bench (Release) when missing.
 set -euo pipefail
@@ -27,7 +27,7 @@ printf '[Printer Address]\nIP=127.0.0.254\n' >"$QUORLIN_CONFIG_DIR/Printer.ini"
 echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$dir/bin/preview_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
   --benchmark_format=json --benchmark_out="$work/core.json" >/dev/null
-for job in text raster logos toggles pages; do
+for job in text raster logos toggles pages symbols; do
   hyperfine --runs "$runs" --warmup 1 --export-json "$work/$job.time.json" \
     "$dir/bin/quorlinctl preview $work/jobs/$job.bin -o $work/$job.png" >/dev/null
   for _ in 1 2 3; do
@@ -44,7 +44,7 @@ core = {b["run_name"].split("/")[1]: b for b in json.load(open(f"{work}/core.jso
         if b.get("aggregate_name") == "median"}
 print(f"{'job':8} {'MB':>5} {'core ms':>8} {'quorlinctl ms':>14} {'peak MB':>8}  verdict  summary")
 over = False
-for job in ("text", "raster", "logos", "toggles", "pages"):
+for job in ("text", "raster", "logos", "toggles", "pages", "symbols"):
     size = os.path.getsize(f"{work}/jobs/{job}.bin") / 1e6
     times = json.load(open(f"{work}/{job}.time.json"))["results"][0]["times"]
     wall = statistics.median(times) * 1000

@@ -20,8 +20,8 @@ packages=(
   cups-daemon cups-filters poppler-utils
   # the Debian package: its build, lintian, and the install test in a debootstrap chroot
   debhelper dpkg-dev help2man lintian debootstrap desktop-file-utils
-  # virtual printer: its fixed bitmap font, and zbarimg to read back the codes it prints
-  unifont zbar-tools
+  # virtual printer: its fixed bitmap font, zbarimg and ZXingReader to read back the codes it prints
+  unifont zbar-tools zxing-cpp-tools
   # the WiFi password tests: a private session bus with a keyring daemon of its own
   dbus-daemon gnome-keyring
   # npm packages: an independent ESC/POS parser for the tests, the JavaScript bench peers

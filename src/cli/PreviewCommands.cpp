@@ -90,7 +90,7 @@ const CommandGroup kPreview{{
     "the language that text in the code page of Printer.ini needs (936: simplified) unless --language "
     "says otherwise. Prints "
     "one line on standard output: bytes, receipts, paper length and cuts. Commands the printer only "
-    "records (PDF417, ...) and unknown bytes are listed with --commands. The picture stops "
+    "records (user-defined characters, ...) and unknown bytes are listed with --commands. The picture stops "
     "after 4 m of paper; the summary tells what it leaves out. Every command that sends takes --preview "
     "FILE.png to draw its own bytes the same way instead of sending them.",
     {

@@ -102,13 +102,19 @@ const char* OnOff(bool on, const char* onKey, const char* offKey)
     return on ? onKey : offKey;
 }
 
-// The symbol types of GS ( k other than QR (cn 49), which the printer only records.
-std::string SymbolName(int cn)
+// A GS ( k function of the symbols besides QR: the phrase the printer named, its first %s the
+// symbol, then its arguments and the stored data.
+std::vector<Phrase> SymbolWords(const json& e)
 {
-    static const std::map<int, const char*> kSymbols{{48, "PDF417"},    {50, "MaxiCode"},   {51, "GS1 DataBar"},
-                                                     {52, "Composite"}, {53, "Aztec Code"}, {54, "DataMatrix"}};
-    const auto it = kSymbols.find(cn);
-    return it != kSymbols.end() ? it->second : "cn " + std::to_string(cn);
+    if (!e.contains("phrase"))
+        return e.contains("cn") ? std::vector{P("symbol type %s", {Num(e, "cn")})}
+                                : std::vector{P("%s symbol", {Str(e, "symbol")})};
+    std::vector<std::string> args{Str(e, "symbol")};
+    for (const json& arg : e.value("args", json::array()))
+        args.push_back(arg.is_string() ? arg.get<std::string>() : arg.dump());
+    if (e.contains("data"))
+        args.push_back(Quoted(Str(e, "data")));
+    return {P(Str(e, "phrase"), std::move(args))};
 }
 
 using Words = std::function<std::vector<Phrase>(const json&)>;
@@ -246,10 +252,18 @@ const std::map<std::string, Words, std::less<>>& WordTable()
              return std::vector{P(which == "cutPosition" ? "cut position %s dots" : "print start position %s dots",
                                   {std::to_string(e.value("value", json::object()).value("dots", 0))})};
          }},
-        {"GS ( k",
+        {"GS ( k", SymbolWords},
+        {"GS ( H",
          [](const json& e) {
-             return e.contains("cn") ? std::vector{P("%s symbol", {SymbolName(e["cn"].get<int>())})}
-                                     : std::vector<Phrase>{};
+             return e.contains("processId") ? std::vector{P("process ID %s", {Quoted(Str(e, "processId"))})}
+                                            : std::vector{P("offline response")};
+         }},
+        {"GS a",
+         [](const json& e) {
+             // Also the event of each automatic status sent, with "sent".
+             return std::vector{Flag(e, "sent")
+                                    ? P("status sent")
+                                    : P(OnOff(Flag(e, "autoStatus"), "automatic status on", "automatic status off"))};
          }},
         {"QR model", [](const json& e) { return std::vector{P("QR model %s", {Num(e, "model")})}; }},
         {"QR module size", [](const json& e) { return std::vector{P("QR module %s dots", {Num(e, "module")})}; }},
@@ -275,18 +289,20 @@ const std::map<std::string, Words, std::less<>>& WordTable()
         {"DLE ENQ", [](const json&) { return std::vector{P("real-time request")}; }},
         {"DLE DC4",
          [](const json& e) {
-             return e.contains("pin") ? std::vector{P("drawer pulse on pin %s, %s ms", {Num(e, "pin"), Num(e, "onMs")})}
-                                      : std::vector{P("real-time command %s", {Num(e, "fn")})};
+             if (e.contains("pin"))
+                 return std::vector{P("drawer pulse on pin %s, %s ms", {Num(e, "pin"), Num(e, "onMs")})};
+             return Flag(e, "cleared") ? std::vector{P("clear buffers")}
+                                       : std::vector{P("real-time command %s", {Num(e, "fn")})};
          }},
     };
     return kTable;
 }
 
-// The printer's own setting blocks (US ESC US ...) and the graphics functions name what they did
-// in a field of their own.
+// The printer's own setting blocks (US ESC US ...), the graphics functions and the commands of other
+// printer families name what they did in a field of their own.
 std::vector<Phrase> NamedAction(const json& e)
 {
-    for (const char* field : {"setting", "action"})
+    for (const char* field : {"setting", "action", "foreign"})
         if (const std::string name = Str(e, field); !name.empty())
             return {P(name)};
     return {};

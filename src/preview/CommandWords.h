@@ -13,7 +13,7 @@ namespace quorlin::preview {
 
 enum class CommandKind {
     Done,    // carried out (drawn, or a mode the picture follows)
-    Noted,   // recorded with a note: the picture does not show it (PDF417, ...)
+    Noted,   // recorded with a note: the picture does not show it (user-defined characters, ...)
     Unknown, // bytes the printer does not know
     Error,   // a known command with bad parameters, or one the job ends inside
 };

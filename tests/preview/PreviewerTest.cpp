@@ -5,6 +5,7 @@
 #include "preview/PreviewPicture.h"
 #include "support/Hex.h"
 #include "support/TempDir.h"
+#include "vprinter/VprinterTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"00 00 00", "NUL × 3", CommandKind::Done}, WordsCase{"0a 0a", "LF × 2", CommandKind::Done},
         WordsCase{"1b 99", "unknown ESC 99", CommandKind::Unknown},
         WordsCase{"1d fe", "unknown GS FE", CommandKind::Unknown},
-        WordsCase{"07", "unknown byte 07", CommandKind::Unknown},
         WordsCase{"1b 4c", "ESC L page mode", CommandKind::Done},
         WordsCase{"1b 54 31", "ESC T print direction bottom to top", CommandKind::Done},
         WordsCase{"1b 57 00 00 00 00 00 08 00 01", "ESC W page area 2048 × 256 dots at 0, 0, cut to 576 × 256 dots",
@@ -74,7 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"1b 44 08 10 00", "ESC D tab stops at 96, 192 dots", CommandKind::Done},
         WordsCase{"1b 52 02", "ESC R international characters 2 (Germany)", CommandKind::Done},
         WordsCase{"0c", "FF — no effect in standard mode", CommandKind::Noted},
-        WordsCase{"1d 28 6b 03 00 30 41 00", "GS ( k PDF417 symbol — only QR symbols are emulated", CommandKind::Noted},
+        WordsCase{"01", "unknown byte 01", CommandKind::Unknown},
+        WordsCase{"1b 34 01", "ESC 4 italic — not a command of this printer, no effect", CommandKind::Noted},
+        WordsCase{"1d 28 6b 03 00 30 41 00", "GS ( k PDF417 columns automatic", CommandKind::Done},
+        WordsCase{"1d 28 6b 05 00 36 42 31 08 12", "GS ( k DataMatrix rectangle, 8 × 18 modules", CommandKind::Done},
+        WordsCase{"1d 28 6b 03 00 35 51 30", "GS ( k Aztec symbol — error: no data stored", CommandKind::Error},
+        WordsCase{"1d 28 48 06 00 30 30 41 42 43 44", "GS ( H process ID \"ABCD\"", CommandKind::Done},
+        WordsCase{"1d 61 01", "GS a automatic status on", CommandKind::Done},
+        WordsCase{"10 14 08 01 03 14 01 06 02 08", "DLE DC4 clear buffers", CommandKind::Done},
         WordsCase{"1b 74 63",
                   "ESC t code table 99 (PC437) — a table this printer does not have; "
                   "printed as table 0",
@@ -88,6 +95,26 @@ INSTANTIATE_TEST_SUITE_P(
                 name += c;
         return name;
     });
+
+// Every two-dimensional symbol is drawn: none is listed as left out.
+TEST(Previewer, TwoDimensionalSymbolsAreAllDrawn)
+{
+    using vprinter::test::SymbolFunction;
+    const std::string job = SymbolFunction(48, 65, "\x02") + SymbolFunction(48, 80, "0PDF417") +
+                            SymbolFunction(48, 81, "0") + SymbolFunction(50, 65, "4") +
+                            SymbolFunction(50, 80, "0MaxiCode") + SymbolFunction(50, 81, "0") +
+                            SymbolFunction(51, 80, "0H0950110153000") + SymbolFunction(51, 81, "0") +
+                            SymbolFunction(52, 80, "00B590123412345") + SymbolFunction(52, 80, "01A(10)AB12") +
+                            SymbolFunction(52, 81, "0") + SymbolFunction(53, 80, "0Aztec") +
+                            SymbolFunction(53, 81, "0") + SymbolFunction(54, 80, "0DataMatrix") +
+                            SymbolFunction(54, 81, "0") + Hex("1d 56 00");
+    const JobPreview p = Preview(job);
+    for (const CommandLine& line : p.commands)
+        EXPECT_EQ(line.kind, CommandKind::Done) << line.Text();
+    EXPECT_EQ(p.commands.size(), 16u) << testing::PrintToString(Lines(p));
+    ASSERT_EQ(p.slips.size(), 1u);
+    EXPECT_GT(p.slips[0].image.height, 500) << "six symbols on the slip";
+}
 
 TEST(Previewer, TextRunsAreOneLineAndRepeatsAreCounted)
 {

@@ -158,8 +158,8 @@ TEST(Channels, SerialParallelAndUsb)
 
     Handle serial(::open(p.SerialPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     ASSERT_GE(serial.fd, 0);
-    Send(serial.fd, "on serial\n\x10\x04\x01"s);
-    EXPECT_EQ(Receive(serial.fd, 3000ms, 1), "\x16"s);
+    Send(serial.fd, "on serial\n\x10\x04\x01\x1dI\x43"s);
+    EXPECT_EQ(Receive(serial.fd, 3000ms, 11), "\x16_VPRINTER\0"s);
     EXPECT_TRUE(HasText(p, "on serial"));
 
     Handle parallel(::open(o.parallel.c_str(), O_WRONLY | O_CLOEXEC));
@@ -177,8 +177,8 @@ TEST(Channels, SerialParallelAndUsb)
     {
         Handle usb(::open(p.UsbDevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
         ASSERT_GE(usb.fd, 0);
-        Send(usb.fd, "on usb\n" + kStatus);
-        EXPECT_EQ(Receive(usb.fd, 3000ms, 4), "\x14\x00\x00\x00"s);
+        Send(usb.fd, "on usb\n" + kStatus + "\x1d(H\x06\x00\x30\x30USB1"s);
+        EXPECT_EQ(Receive(usb.fd, 3000ms, 11), "\x14\x00\x00\x00\x37\x22USB1\0"s);
         EXPECT_TRUE(HasText(p, "on usb"));
     }
 
@@ -195,6 +195,31 @@ TEST(Channels, SerialParallelAndUsb)
     EXPECT_FALSE(fs::exists(entry));
     char c = 'x';
     EXPECT_LT(::write(held.fd, &c, 1), 0);
+}
+
+TEST(Channels, AutomaticStatusGoesOutWhileAJobPrints)
+{
+    Options o;
+    o.address = "127.44.0.9";
+    o.configPort = -1;
+    std::string error;
+    o.profile = LoadProfile("vp58", error);
+    VirtualPrinter p(o);
+    ASSERT_TRUE(p.Start(error)) << error;
+    Handle r(ConnectTcp("127.44.0.9", 9100));
+    ASSERT_GE(r.fd, 0);
+    Send(r.fd, "\x1d\x61\x0f"s);
+    EXPECT_EQ(Receive(r.fd, 3000ms, 4), "\x14\x00\x00\x00"s) << "once when enabled";
+
+    // Half a picture has come when the paper runs out: the status goes out before the job ends.
+    const std::string picture = "\x1dv0\x00\x30\x00\x64\x00"s + std::string(48 * 100, '\x55');
+    Send(r.fd, picture.substr(0, 2000));
+    EXPECT_EQ(p.Control("status paper-out on"), "ok");
+    EXPECT_EQ(Receive(r.fd, 3000ms, 4), "\x1c\x00\x0c\x00"s);
+    Send(r.fd, picture.substr(2000) + "\x1d(H\x06\x00\x30\x30"s + "DONE");
+    EXPECT_EQ(Receive(r.fd, 3000ms, 7), "\x37\x22"
+                                        "DONE\0"s);
+    EXPECT_EQ(p.State()["profile"]["model"], "VP58");
 }
 
 TEST(Channels, Faults)

@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
-
 namespace quorlin::vprinter::test {
 namespace {
 
@@ -40,6 +36,16 @@ const CodeCase kCodes[] = {
     {"code93", Barcode(72, "0123456789"), "CODE-93:0123456789"},
     {"code128_set_b", Barcode(73, "{B01234567"), "CODE-128:01234567"},
     {"code128_set_c", Barcode(73, "{C\x0c\x22\x38"), "CODE-128:123456"},
+    {"gs1_128", Barcode(74, "(01)09501101530003(10)AB12"), "CODE-128:010950110153000310AB12"},
+    {"gs1_128_without_parentheses",
+     Barcode(74, "0109501101530003"
+                 "10AB12{1"
+                 "21XY"),
+     "CODE-128:010950110153000310AB12\x1d"
+     "21XY"},
+    {"databar_omnidirectional", Barcode(75, "0950110153000"), "DataBar:0109501101530003"},
+    {"databar_truncated", Barcode(76, "0950110153000"), "DataBar:0109501101530003"},
+    {"databar_expanded", Barcode(78, "(01)09501101530003(17)201231"), "DataBar-Exp:010950110153000317201231"},
     {"code39_nul_terminated", Hex("1d 6b 04") + "ABC-1" + std::string(1, '\0'), "CODE-39:ABC-1"},
     {"qr_short_form",
      Hex("1b 61 01 1d 28 6b 30 67 05 1d 28 6b 30 69 51 1d 28 6b 30 80 0c 00") + "Hello there" + std::string(1, '\0') +
@@ -50,19 +56,6 @@ const CodeCase kCodes[] = {
          Hex("1d 28 6b 03 00 31 51 30"),
      "QR-Code:https://a.b/c"},
 };
-
-std::string Shell(const std::string& command)
-{
-    std::array<char, 4096> buf{};
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return out;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0)
-        out.append(buf.data(), n);
-    return out;
-}
 
 class Decodes : public ::testing::TestWithParam<CodeCase> {};
 

@@ -112,6 +112,42 @@ TEST(Interpreter, UnknownBytesAreRecordedAndNotFatal)
     EXPECT_EQ(bench.printer.Recorded()["unknownBytes"], 7);
 }
 
+TEST(Interpreter, CommandsOfOtherPrinterFamiliesAreSkippedWhole)
+{
+    struct Case {
+        const char* hex; // the command, then text that must print as it is
+        const char* name;
+    };
+    const Case cases[] = {
+        {"1b 34 01", "ESC 4"},
+        {"1b 34 00", "ESC 4"},
+        {"0b", "VT"},
+        {"1d 5a 02", "GS Z"},
+        {"1b 5a 03 4c 06 02 00 68 69", "ESC Z"},
+        {"1b 46", "ESC F"},
+        {"1b 77 01", "ESC w"},
+        {"1b 07 0b 37", "ESC BEL"},
+        {"1b 58 00 02 00", "ESC X"},
+        {"0e", "SO"},
+        {"1b 0f", "ESC SI"},
+    };
+    for (const auto& c : cases) {
+        for (const bool bytewise : {false, true}) {
+            Bench bench;
+            const std::string stream = Hex(c.hex) + "ok\n";
+            bytewise ? bench.FeedBytewise(stream) : bench.Feed(stream);
+            ASSERT_FALSE(bench.events.empty());
+            EXPECT_EQ(bench.events[0].value("cmd", ""), c.name) << c.hex;
+            EXPECT_EQ(bench.events[0].value("note", ""), "not a command of this printer, no effect") << c.hex;
+            std::string text;
+            for (const auto& e : bench.EventsNamed("text"))
+                text += e.value("text", "");
+            EXPECT_EQ(text, "ok") << c.hex;
+            EXPECT_FALSE(bench.AnyError()) << c.hex << json(bench.events).dump();
+        }
+    }
+}
+
 TEST(Interpreter, SplitReadsGiveTheSameReceiptAsOneRead)
 {
     const std::string stream = Hex("1b 40 1b 61 01 1d 21 11") + "\xd6\xd0 split\n" +

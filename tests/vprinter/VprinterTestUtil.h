@@ -6,8 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +26,34 @@ inline std::string QueueBlock()
            Hex("1f1b1f 84 02 1b 40 1d 21 00 1b 45 01 1b 61 01") + "PLEASE WAIT FOR YOUR SERVICE SOON" +
            Hex("0a 0a 1d 21 77 1b 61 01") + "@cnt" + Hex("1b 4a ff 0a 1d 21 00 1b 21 20") + "@date" +
            Hex("1b 4a ff 1b 4a 30 1d 56 00") + "@end" + std::string(1, '\0');
+}
+
+// A GS ( k function: cn, fn and its parameters, with the length the header announces.
+inline std::string SymbolFunction(int cn, int fn, const std::string& params = {})
+{
+    const std::size_t n = params.size() + 2;
+    return std::string{'\x1d',
+                       '(',
+                       'k',
+                       static_cast<char>(n & 0xff),
+                       static_cast<char>(n >> 8),
+                       static_cast<char>(cn),
+                       static_cast<char>(fn)} +
+           params;
+}
+
+// Standard output of a shell command.
+inline std::string Shell(const std::string& command)
+{
+    std::array<char, 4096> buf{};
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        return out;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0)
+        out.append(buf.data(), n);
+    return out;
 }
 
 inline std::span<const std::uint8_t> AsBytes(std::string_view s)

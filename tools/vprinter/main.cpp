@@ -29,7 +29,9 @@ const char* kUsage = "Usage: quorlin-vprinter [options]\n"
                      "  --usb-root DIR     present a USB printer in DIR/sys and DIR/dev\n"
                      "                     (point QUORLIN_SYSFS_ROOT and QUORLIN_DEV_ROOT there)\n"
                      "  --out DIR          write receipts (PNG), events.jsonl, raw-*.bin and state.json\n"
-                     "  --paper 58|80      paper width: 384 or 576 dots (default 80)\n"
+                     "  --paper 58|80      paper width: 384 or 576 dots (default 80, or the profile's)\n"
+                     "  --profile NAME|FILE  the printer it says it is (GS I answers, self-test page):\n"
+                     "                     vp80 (default), vp80-kitchen, vp58, vp58-mobile, or a JSON file\n"
                      "  --control PATH     take control commands on a Unix socket as well as on stdin\n"
                      "  --search           answer the network search on UDP port 9000 (to the asker only)\n"
                      "  --mac MAC          the MAC the search reports (default 02-51 and the address)\n"
@@ -53,6 +55,7 @@ bool ParsePort(const std::string& text, int& port)
 // Returns false (after printing why) when the command line is not usable.
 bool ParseArguments(int argc, char** argv, Options& options, bool& headless)
 {
+    bool paperGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -100,16 +103,27 @@ bool ParseArguments(int argc, char** argv, Options& options, bool& headless)
                 return false;
             }
             options.paperDots = v == "58" ? 384 : 576;
+            paperGiven = true;
+        } else if (arg == "--profile" && value(v)) {
+            std::string error;
+            options.profile = quorlin::vprinter::LoadProfile(v, error);
+            if (!options.profile) {
+                std::cerr << "quorlin-vprinter: " << error << "\n";
+                return false;
+            }
         } else {
             // A value option whose value was missing has already said so.
-            static const std::string kValueOptions[] = {"--address", "--raw-port", "--config-port",
-                                                        "--mac",     "--parallel", "--usb-root",
-                                                        "--out",     "--control",  "--paper"};
+            static const std::string kValueOptions[] = {"--address",  "--raw-port", "--config-port", "--mac",
+                                                        "--parallel", "--usb-root", "--out",         "--control",
+                                                        "--paper",    "--profile"};
             if (std::find(std::begin(kValueOptions), std::end(kValueOptions), arg) == std::end(kValueOptions))
                 std::cerr << "quorlin-vprinter: unknown option " << arg << "\n" << kUsage;
             return false;
         }
     }
+    // The profile's paper unless --paper says otherwise.
+    if (options.profile && !paperGiven)
+        options.paperDots = options.profile->paperDots;
     return true;
 }
 

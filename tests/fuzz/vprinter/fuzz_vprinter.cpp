@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     interpreter.EndOfData();
-    if (replies > 4 * size)
+    // The longest answer (GS I 69, 16 bytes) to the shortest question (3 bytes) bounds the replies.
+    if (replies > 6 * size)
         std::abort();
     printer.Flush();
     (void)printer.StateJson().dump();

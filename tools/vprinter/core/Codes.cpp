@@ -1,5 +1,7 @@
 #include "Codes.h"
 
+#include "Symbols2D.h"
+
 #include <qrencode.h>
 #include <zint.h>
 
@@ -15,12 +17,24 @@ struct BarcodeSystem {
     int m;
     const char* name;
     int zint;
+    bool gs1 = false; // data with application identifiers
 };
 
 constexpr BarcodeSystem kSystems[] = {
-    {65, "UPC-A", BARCODE_UPCA},      {66, "UPC-E", BARCODE_UPCE},    {67, "EAN13", BARCODE_EANX},
-    {68, "EAN8", BARCODE_EANX},       {69, "CODE39", BARCODE_CODE39}, {70, "ITF", BARCODE_C25INTER},
-    {71, "CODABAR", BARCODE_CODABAR}, {72, "CODE93", BARCODE_CODE93}, {73, "CODE128", BARCODE_CODE128},
+    {65, "UPC-A", BARCODE_UPCA},
+    {66, "UPC-E", BARCODE_UPCE},
+    {67, "EAN13", BARCODE_EANX},
+    {68, "EAN8", BARCODE_EANX},
+    {69, "CODE39", BARCODE_CODE39},
+    {70, "ITF", BARCODE_C25INTER},
+    {71, "CODABAR", BARCODE_CODABAR},
+    {72, "CODE93", BARCODE_CODE93},
+    {73, "CODE128", BARCODE_CODE128},
+    {74, "GS1-128", BARCODE_GS1_128, true},
+    {75, "GS1 DataBar Omnidirectional", BARCODE_DBAR_OMN},
+    {76, "GS1 DataBar Truncated", BARCODE_DBAR_OMN},
+    {77, "GS1 DataBar Limited", BARCODE_DBAR_LTD},
+    {78, "GS1 DataBar Expanded", BARCODE_DBAR_EXP, true},
 };
 
 const BarcodeSystem* FindSystem(int m)
@@ -39,23 +53,6 @@ bool AllDigits(const std::string& s)
 bool LengthIn(const std::string& s, std::initializer_list<std::size_t> allowed)
 {
     return std::find(allowed.begin(), allowed.end(), s.size()) != allowed.end();
-}
-
-// UPC-A data (11 digits, number system first) to the six UPC-E digits by the zero-suppression
-// rules; empty when the number cannot be suppressed.
-std::string SuppressZeros(const std::string& a)
-{
-    const std::string man = a.substr(1, 5);
-    const std::string prod = a.substr(6, 5);
-    if ((man[2] == '0' || man[2] == '1' || man[2] == '2') && man.substr(3) == "00" && prod.substr(0, 2) == "00")
-        return man.substr(0, 2) + prod.substr(2, 3) + man[2];
-    if (man.substr(3) == "00" && prod.substr(0, 3) == "000")
-        return man.substr(0, 3) + prod.substr(3, 2) + "3";
-    if (man[4] == '0' && prod.substr(0, 4) == "0000")
-        return man.substr(0, 4) + prod[4] + "4";
-    if (prod.substr(0, 4) == "0000" && prod[4] >= '5')
-        return man + prod[4];
-    return {};
 }
 
 // Turns the printer's data into what the encoder expects, or sets an error.
@@ -132,6 +129,18 @@ std::string Prepare(int m, std::string data, BarcodeResult& result)
         }
         return plain.empty() ? bad("CODE128 needs data") : plain;
     }
+    case 74:
+    case 78: {
+        std::string error;
+        data = Gs1Brackets(data, error);
+        return error.empty() ? data : bad("GS1 data needs application identifiers in parentheses");
+    }
+    case 75:
+    case 76:
+    case 77:
+        if (!AllDigits(data) || data.size() != 13)
+            return bad("GS1 DataBar needs the 13 digits of the item number");
+        return data;
     default:
         return bad("unknown barcode system");
     }
@@ -142,6 +151,21 @@ struct ZintDeleter {
 };
 
 } // namespace
+
+std::string SuppressZeros(const std::string& a)
+{
+    const std::string man = a.substr(1, 5);
+    const std::string prod = a.substr(6, 5);
+    if ((man[2] == '0' || man[2] == '1' || man[2] == '2') && man.substr(3) == "00" && prod.substr(0, 2) == "00")
+        return man.substr(0, 2) + prod.substr(2, 3) + man[2];
+    if (man.substr(3) == "00" && prod.substr(0, 3) == "000")
+        return man.substr(0, 3) + prod.substr(3, 2) + "3";
+    if (man[4] == '0' && prod.substr(0, 4) == "0000")
+        return man.substr(0, 4) + prod[4] + "4";
+    if (prod.substr(0, 4) == "0000" && prod[4] >= '5')
+        return man + prod[4];
+    return {};
+}
 
 const char* BarcodeName(int system)
 {
@@ -158,6 +182,7 @@ BarcodeResult DrawBarcode(int system, const std::string& data, int moduleWidth, 
         return result;
     std::unique_ptr<zint_symbol, ZintDeleter> symbol(ZBarcode_Create());
     symbol->symbology = sys->zint;
+    symbol->input_mode = sys->gs1 ? GS1_MODE : DATA_MODE;
     symbol->show_hrt = 0;
     symbol->scale = 0.5f; // one bitmap column per module
     symbol->height = 10;

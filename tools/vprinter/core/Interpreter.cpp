@@ -2,7 +2,7 @@
 
 #include "CodeTables.h"
 #include "Codes.h"
-#include "Font.h"
+#include "Symbols2D.h"
 #include "TextCodec.h"
 
 #include <algorithm>
@@ -22,12 +22,6 @@ constexpr std::size_t kMaxEventText = 4096;
 int U16(const std::uint8_t* p)
 {
     return p[0] | (p[1] << 8);
-}
-
-// ESC/POS parameters often accept both n and the ASCII digit '0' + n.
-int Digit(int n)
-{
-    return n >= 48 && n <= 57 ? n - 48 : n;
 }
 
 // One-bit rows (bit 7 leftmost) to dots, keeping at most `maxWidth` columns.
@@ -62,6 +56,11 @@ std::pair<int, int> ScaleMode(int m)
 }
 
 } // namespace
+
+int Digit(int n)
+{
+    return n >= 48 && n <= 57 ? n - 48 : n;
+}
 
 std::string HexBytes(std::span<const std::uint8_t> bytes, std::size_t limit)
 {
@@ -112,6 +111,7 @@ void Interpreter::Run(bool atEnd)
         if (!used)
             break;
         m_start += *used;
+        CheckAutoStatus();
     }
     // No command may wait for more than the printer keeps: what is left of one is dropped.
     if (PendingBytes() > kMaxPendingBytes) {
@@ -205,6 +205,8 @@ Interpreter::Step Interpreter::Parse(Bytes in, bool atEnd)
             return ParseText(in);
         break;
     }
+    if (IsForeignCommand(in))
+        return ForeignCommand(in);
     Emit("unknown", in.first(1));
     p.Recorded()["unknownBytes"] = p.Recorded()["unknownBytes"].get<int>() + 1;
     return 1;
@@ -290,6 +292,8 @@ Interpreter::Step Interpreter::ParseEsc(Bytes in)
                                        {'p', 5}, {'v', 3}, {'3', 3}, {'-', 3}, {'{', 3}, {'V', 3}, {' ', 3}, {'=', 3},
                                        {'c', 4}, {'U', 3}, {'r', 3}, {'%', 3}, {'?', 3}, {'B', 4}};
     const auto* f = std::find_if(std::begin(kFixed), std::end(kFixed), [&](const Fixed& x) { return x.code == c; });
+    if (f == std::end(kFixed) && IsForeignCommand(in))
+        return ForeignCommand(in);
     if (f == std::end(kFixed)) {
         Emit("unknown ESC", in.first(2));
         p.Recorded()["unknownBytes"] = p.Recorded()["unknownBytes"].get<int>() + 2;
@@ -437,6 +441,8 @@ Interpreter::Step Interpreter::ParseGs(Bytes in)
             return QrCommand(in);
         if (in[2] == 'L')
             return GraphicsCommand(in, false);
+        if (in[2] == 'H')
+            return ProcessIdCommand(in);
         if (in[2] == 'F') {
             if (in.size() < 5)
                 return std::nullopt;
@@ -500,6 +506,8 @@ Interpreter::Step Interpreter::ParseGs(Bytes in)
                                        {'L', 4}, {'W', 4}, {'a', 3}, {'r', 3}, {'I', 3}, {'P', 4},
                                        {'/', 3}, {'^', 5}, {'b', 3}, {'j', 3}, {'g', 3}};
     const auto* f = std::find_if(std::begin(kFixed), std::end(kFixed), [&](const Fixed& x) { return x.code == c; });
+    if (f == std::end(kFixed) && IsForeignCommand(in))
+        return ForeignCommand(in);
     if (f == std::end(kFixed)) {
         Emit("unknown GS", in.first(2));
         p.Recorded()["unknownBytes"] = p.Recorded()["unknownBytes"].get<int>() + 2;
@@ -558,24 +566,12 @@ Interpreter::Step Interpreter::ParseGs(Bytes in)
         Reply({reply});
         break;
     }
-    case 'I': {
-        std::vector<std::uint8_t> reply;
-        if (n == 1 || n == 49)
-            reply = {0x20};
-        else if (n == 2 || n == 50)
-            reply = {0x02};
-        else if (n == 3 || n == 51)
-            reply = {0x10};
-        else {
-            std::string text = n == 65 ? "1.0" : n == 66 ? "Quorlin" : n == 67 ? "VPRINTER" : n == 68 ? "VP0001" : "";
-            reply.push_back('_');
-            reply.insert(reply.end(), text.begin(), text.end());
-            reply.push_back(0);
-        }
-        Emit(name, raw, {{"reply", HexBytes(reply)}});
-        Reply(std::move(reply));
+    case 'I':
+        AnswerPrinterId(raw, n);
         break;
-    }
+    case 'a':
+        SetAutoStatus(raw, n);
+        break;
     case '/': {
         Emit(name, raw, {{"width", m_downloaded.width}});
         if (!m_downloaded.Empty()) {
@@ -646,49 +642,6 @@ Interpreter::Step Interpreter::ParseFs(Bytes in)
         return std::nullopt;
     Emit(std::string("FS ") + static_cast<char>(c), in.first(length), {{"note", "recorded, no effect on the picture"}});
     return length;
-}
-
-Interpreter::Step Interpreter::ParseDle(Bytes in)
-{
-    if (in.size() < 3)
-        return std::nullopt;
-    auto& p = m_printer;
-    const int c = in[1];
-    if (c == 0x04) {
-        const int n = in[2];
-        if (n == 7 || n == 8) {
-            if (in.size() < 4)
-                return std::nullopt;
-            Emit("DLE EOT", in.first(4), {{"note", "recorded"}});
-            return 4;
-        }
-        const std::uint8_t reply = p.RealTimeStatus(n);
-        Emit("DLE EOT", in.first(3), {{"n", n}, {"reply", HexBytes(Bytes(&reply, 1))}});
-        Reply({reply});
-        return 3;
-    }
-    if (c == 0x05) {
-        Emit("DLE ENQ", in.first(3));
-        return 3;
-    }
-    if (c == 0x14) {
-        const int fn = in[2];
-        const std::size_t len = fn == 8 ? 10 : (fn == 1 || fn == 2) ? 5 : fn == 7 ? 4 : 3;
-        if (in.size() < len)
-            return std::nullopt;
-        if (fn == 1) {
-            json pulse = {{"pin", Digit(in[3]) == 1 ? 5 : 2}, {"onMs", in[4] * 100}, {"offMs", in[4] * 100}};
-            Emit("DLE DC4", in.first(len), pulse);
-            p.Recorded()["drawerPulses"].push_back(pulse);
-            p.Status().drawerOpen = true;
-            p.StateChanged();
-        } else {
-            Emit("DLE DC4", in.first(len), {{"fn", fn}});
-        }
-        return len;
-    }
-    Emit("unknown DLE", in.first(2));
-    return 2;
 }
 
 Interpreter::Step Interpreter::Generic(Bytes in, std::size_t headerLength, const char* name)
@@ -880,23 +833,7 @@ Interpreter::Step Interpreter::BarcodeCommand(Bytes in)
     Emit("GS k", in.first(len), fields);
 
     // Bars with the human-readable line above, below or both.
-    Bitmap hri;
-    if (mode.hriPosition != 0) {
-        const bool wasB = mode.fontB;
-        mode.fontB = mode.hriFont == 1;
-        int x = 0;
-        std::vector<Bitmap> glyphs;
-        for (char ch : bar.text)
-            glyphs.push_back(Resize(Font::Default().Glyph(static_cast<unsigned char>(ch)), mode.fontB ? 9 : 12,
-                                    mode.fontB ? 17 : 24));
-        mode.fontB = wasB;
-        hri = Bitmap(static_cast<int>(glyphs.size()) * (glyphs.empty() ? 0 : glyphs[0].width),
-                     glyphs.empty() ? 0 : glyphs[0].height);
-        for (const auto& g : glyphs) {
-            Overlay(hri, g, x, 0);
-            x += g.width;
-        }
-    }
+    const Bitmap hri = mode.hriPosition != 0 ? HriLine(bar.text, mode.hriFont == 1) : Bitmap();
     const bool above = mode.hriPosition == 1 || mode.hriPosition == 3;
     const bool below = mode.hriPosition == 2 || mode.hriPosition == 3;
     const int gap = 4;
@@ -927,7 +864,12 @@ void Interpreter::PrintQr(Bytes raw)
           {"module", mode.qrModule},
           {"level", "LMQH"[mode.qrLevel] + std::string()},
           {"version", qr.version}});
-    m_printer.PrintGraphic(qr.symbol);
+    PrintSymbol(qr.symbol);
+}
+
+void Interpreter::PrintSymbol(const Bitmap& symbol)
+{
+    m_printer.PrintGraphic(symbol);
 }
 
 Interpreter::Step Interpreter::QrCommand(Bytes in)
@@ -991,7 +933,10 @@ Interpreter::Step Interpreter::QrCommand(Bytes in)
     const int cn = in[5];
     const int fn = in[6];
     if (cn != 49) {
-        Emit("GS ( k", raw, {{"cn", cn}, {"note", "only QR symbols are emulated"}});
+        if (cn >= 48 && cn <= 54)
+            SymbolFunction(raw, cn, fn);
+        else
+            Emit("GS ( k", raw, {{"cn", cn}, {"error", "unknown symbol type"}});
         return len;
     }
     switch (fn) {

@@ -41,6 +41,8 @@ public:
     // Called when a fault hangs up the line mid-upgrade; until Reset() nothing more is read.
     void SetHangUp(std::function<void()> hangUp) { m_hangUp = std::move(hangUp); }
     std::size_t PendingBytes() const { return m_buffer.size() - m_start; }
+    // Sends the automatic status (GS a) when a watched condition changed since it was last sent.
+    void CheckAutoStatus();
 
 private:
     using Bytes = std::span<const std::uint8_t>;
@@ -52,6 +54,9 @@ private:
     Step ParseGs(Bytes in);
     Step ParseFs(Bytes in);
     Step ParseDle(Bytes in);
+    Step RealTimeCommand(Bytes in);
+    Step ProcessIdCommand(Bytes in);
+    Step ForeignCommand(Bytes in);
     Step ParseText(Bytes in);
     // Positioning, page mode and character sets (Layout.cpp); nullopt for any other command.
     std::optional<Step> LayoutCommand(Bytes in);
@@ -78,6 +83,12 @@ private:
 
     void GraphicsFunction(Bytes all, Bytes params);
     void PrintQr(Bytes raw);
+    void SymbolFunction(Bytes raw, int cn, int fn);
+    // Every two-dimensional symbol goes onto the paper here.
+    void PrintSymbol(const Bitmap& symbol);
+    void AnswerPrinterId(Bytes raw, int n);
+    void SetAutoStatus(Bytes raw, int n);
+    std::vector<std::uint8_t> WatchedStatus() const;
     void PrintSelfTest();
     void PrintText(const std::string& ascii);
 
@@ -113,9 +124,17 @@ private:
         std::uint64_t bytes = 0;
         int logos = 0;
     } m_dropping;
-    Bitmap m_downloaded; // GS * image
-    Bitmap m_buffered;   // GS ( L function 112 image
+    int m_autoStatus = 0;                       // GS a n: the watched conditions, 0 when off
+    std::vector<std::uint8_t> m_autoStatusSent; // their bits as last sent
+    Bitmap m_downloaded;                        // GS * image
+    Bitmap m_buffered;                          // GS ( L function 112 image
 };
+
+// ESC/POS parameters often accept both n and the ASCII digit '0' + n.
+int Digit(int n);
+
+// Whether `in` starts with a command of another printer family that this printer skips whole.
+bool IsForeignCommand(std::span<const std::uint8_t> in);
 
 // Runs the arguments of the "firmware" control command on `behaviour`; returns the answer line.
 std::string UpgradeControl(UpgradeBehaviour& behaviour, std::string_view arguments);

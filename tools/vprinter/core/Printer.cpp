@@ -76,6 +76,12 @@ Printer::Printer(int paperDots) : m_paperDots(paperDots), m_paper(paperDots, 0)
                   {"unknownBytes", 0}};
     // One entry the tool ignores (no "*") and the printer's own model.
     m_upgrade.modelReply = paperDots <= 384 ? "FW:2.1,*P58:V1" : "FW:2.1,*P80:V1";
+    // The first shipped profile of this paper until the owner picks one.
+    for (const auto& profile : ShippedProfiles())
+        if (profile.paperDots == paperDots) {
+            m_profile = profile;
+            break;
+        }
     Initialize();
 }
 
@@ -470,6 +476,12 @@ void Printer::Cut(const std::string& kind, int feedDots)
     FinishReceipt(kind);
 }
 
+void Printer::DiscardLine()
+{
+    m_line.clear();
+    m_lineX = 0;
+}
+
 void Printer::Flush()
 {
     FlushLine(0, false);
@@ -543,8 +555,11 @@ void Printer::DeleteAllGraphics()
 
 std::vector<std::uint8_t> Printer::StatusBytes() const
 {
-    if (!m_statusOverride.empty())
-        return m_statusOverride;
+    return m_statusOverride.empty() ? ConditionBytes() : m_statusOverride;
+}
+
+std::vector<std::uint8_t> Printer::ConditionBytes() const
+{
     const auto& s = m_status;
     const bool offline = s.offline || s.coverOpen || s.paperOut || s.unrecoverableError;
     std::uint8_t b0 = 0x10;
@@ -625,6 +640,7 @@ nlohmann::json Printer::StateJson() const
         {"receipts", m_receiptNumber},
         {"codeTable", m_modes.codeTable},
         {"pageMode", InPageMode()},
+        {"profile", ProfileJson(m_profile)},
         {"doubleByte", m_modes.doubleByte},
     };
 }

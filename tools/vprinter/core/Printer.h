@@ -2,6 +2,8 @@
 
 #include "Bitmap.h"
 #include "Page.h"
+#include "Profile.h"
+#include "Symbols2D.h"
 
 #include <nlohmann/json.hpp>
 
@@ -81,6 +83,7 @@ struct Modes {
     int qrModule = 3;
     int qrLevel = 0;
     std::string qrData;
+    SymbolSettings symbols; // the other GS ( k symbols
 };
 
 // The printing mechanism and memory of one virtual printer: print modes, the line being
@@ -113,6 +116,8 @@ public:
     void PrintAndFeedDots(int dots);
     void LineFeed();
     void Cut(const std::string& kind, int feedDots);
+    // Drops the line being composed, unprinted (the buffer clearing of DLE ENQ 2 and DLE DC4 8).
+    void DiscardLine();
 
     // The print position, in standard mode from the start of the line (the left margin), in page
     // mode along the line of the page's direction. Moves outside the print area are ignored
@@ -157,14 +162,19 @@ public:
     void StateChanged();
     void FactoryReset();
     int PrintableWidth() const;
+    int AreaWidth() const; // the print area from the left margin
     int PaperDots() const { return m_paperDots; }
     int Language() const;
 
     UpgradeBehaviour& Upgrade() { return m_upgrade; }
+    PrinterProfile& Profile() { return m_profile; }
+    const PrinterProfile& Profile() const { return m_profile; }
 
     StatusFlags& Status() { return m_status; }
     // The four status bytes of ESC v (the automatic-status layout), or the bytes a test set.
     std::vector<std::uint8_t> StatusBytes() const;
+    // The four bytes the conditions give, whatever a test set for ESC v (automatic status).
+    std::vector<std::uint8_t> ConditionBytes() const;
     static constexpr std::size_t kMaxStatusBytes = 20;
     // Bytes that ESC v answers instead of the conditions; empty to go back to the conditions.
     void SetStatusOverride(std::vector<std::uint8_t> bytes) { m_statusOverride = std::move(bytes); }
@@ -199,7 +209,6 @@ private:
     void FinishReceipt(const std::string& ending);
     Bitmap RenderChar(char32_t codePoint, bool fullWidth) const;
     int AreaLeft() const;
-    int AreaWidth() const;
     int StoredInt(const char* key, int fallback) const;
 
     int m_paperDots;
@@ -224,6 +233,7 @@ private:
     nlohmann::json m_recorded;
     StatusFlags m_status;
     UpgradeBehaviour m_upgrade;
+    PrinterProfile m_profile;
     std::vector<std::uint8_t> m_statusOverride;
     std::function<void(const nlohmann::json&)> m_eventSink;
     std::function<void(const Receipt&)> m_receiptSink;

@@ -623,6 +623,13 @@ void Interpreter::PrintSelfTest()
     auto line = [&](const std::string& key, const json& value) {
         PrintText(key + ": " + (value.is_string() ? value.get<std::string>() : value.dump()));
     };
+    const auto& profile = p.Profile();
+    line("Model", profile.maker + " " + profile.model);
+    line("Firmware", profile.firmware);
+    std::string tables;
+    for (const int t : profile.codeTables)
+        tables += (tables.empty() ? "" : " ") + std::to_string(t);
+    line("Code tables", tables);
     line("Paper", std::to_string(p.PaperDots()) + " dots");
     line("Print width", std::to_string(st.value("printWidthMm", 0)) + " mm");
     line("Density", st["printDensity"]);

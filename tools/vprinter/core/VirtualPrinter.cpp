@@ -121,6 +121,8 @@ VirtualPrinter::VirtualPrinter(Options options)
     m_printer.SetEventSink([this](const json& e) { OnEvent(e); });
     m_printer.SetReceiptSink([this](const Receipt& r) { OnReceipt(r); });
     m_printer.SetStateSink([this] { WriteState(); });
+    if (m_options.profile)
+        m_printer.Profile() = *m_options.profile;
     m_printer.Stored()["network"]["ip"] = m_options.address;
     char mac[20];
     const auto m = Mac();
@@ -509,6 +511,11 @@ void VirtualPrinter::Loop()
                 c->interpreter->EndOfData();
                 activity = true;
             }
+        // A condition switched by a control command or by another channel's job reaches every
+        // channel whose program asked for automatic status.
+        for (auto& c : m_connections)
+            if (c->interpreter && !c->closed)
+                c->interpreter->CheckAutoStatus();
         std::erase_if(m_connections, [](const auto& c) { return c->closed; });
         if (activity)
             Notify();

@@ -35,6 +35,7 @@ struct Options {
     int searchPort = -1;                 // UDP port of the network search (9000), -1 off; answers go to the asker only
     std::optional<std::array<std::uint8_t, 6>> mac; // the search's MAC; made from the address when not given
     int paperDots = 576;
+    std::optional<PrinterProfile> profile; // the paper's first shipped profile when not given
 };
 
 // A whole virtual printer: the printer model, one interpreter per connection, every channel
