@@ -135,8 +135,9 @@ private slots:
         const QStringList lines = commands(*p);
         QVERIFY2(lines.contains(QStringLiteral("unknown ESC 99")), qPrintable(lines.join('\n')));
         QVERIFY(lines.contains(QStringLiteral("ESC E bold on")));
-        // Page mode is recorded, not drawn, and says so.
-        QVERIFY2(lines.filter(QStringLiteral("ESC L — ")).size() == 1, qPrintable(lines.join('\n')));
+        // Page mode is drawn: listed by name, with no note that it was left out.
+        QVERIFY2(lines.contains(QStringLiteral("ESC L page mode")), qPrintable(lines.join('\n')));
+        QVERIFY2(lines.filter(QStringLiteral(" — ")).isEmpty(), qPrintable(lines.join('\n')));
         QVERIFY(summary(*p).contains(QStringLiteral("1 cut")));
 
         composer()->setPlainText(QStringLiteral("1B ZZ"));

@@ -47,6 +47,8 @@ using quorlin::vprinter::test::Hex;
 namespace {
 
 constexpr const char* kAddress = "127.61.13.1";
+// The run without a keyring goes side by side with the whole run: a printer of its own.
+constexpr const char* kNoKeyringAddress = "127.61.13.2";
 
 void Type(QWidget& w, const char* box, const QString& text)
 {
@@ -581,7 +583,7 @@ private slots:
     {
         if (std::getenv("QUORLIN_TEST_KEYRING"))
             QSKIP("needs a session without a keyring");
-        DialogBench bench(kAddress);
+        DialogBench bench(kNoKeyringAddress);
         CNetSetting dialog;
         Type(dialog, "ssid", QStringLiteral("Cafe"));
         Type(dialog, "password", QStringLiteral("s3cret"));
