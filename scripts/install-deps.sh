@@ -24,7 +24,7 @@ packages=(
   unifont zbar-tools zxing-cpp-tools
   # the WiFi password tests: a private session bus with a keyring daemon of its own
   dbus-daemon gnome-keyring
-  # npm packages: an independent ESC/POS parser for the tests, the JavaScript bench peers
+  # npm packages: an independent ESC/POS parser and the encoders of the tests, the JavaScript bench peers
   nodejs
 )
 
@@ -35,7 +35,8 @@ install_npm_packages() {
   peers="$(cd "$(dirname "$0")/../bench/peers" && pwd)"
   # Debian's nodejs comes without npm; other builds of nodejs bring their own.
   command -v npm >/dev/null || $SUDO apt-get install -y -qq --no-install-recommends npm || true
-  if [ ! -d "$peers/node_modules/npos" ]; then
+  # npm ls fails while a pinned package is missing or at another version.
+  if ! (cd "$peers" && npm ls --depth=0 >/dev/null 2>&1); then
     (cd "$peers" && npm ci --no-audit --no-fund --silent) ||
       echo "install-deps: npm packages not installed; the tests that need them skip"
   fi

@@ -119,6 +119,26 @@ std::vector<Phrase> SymbolWords(const json& e)
 
 using Words = std::function<std::vector<Phrase>(const json&)>;
 
+// ESC ! and, for two-byte characters, FS !.
+std::vector<Phrase> PrintModeWords(const json& e)
+{
+    std::vector<Phrase> out;
+    for (const auto& [field, key] :
+         {std::pair{"fontB", "font B"}, std::pair{"bold", "bold on"}, std::pair{"doubleHeight", "double height"},
+          std::pair{"doubleWidth", "double width"}, std::pair{"underline", "underline on"}})
+        if (Flag(e, field))
+            out.push_back(P(key));
+    if (out.empty())
+        out.push_back(P("normal print"));
+    return out;
+}
+
+// ESC - and, for two-byte characters, FS -.
+std::vector<Phrase> UnderlineWords(const json& e)
+{
+    return {e.value("underline", 0) == 0 ? P("underline off") : P("underline %s dots", {Num(e, "underline")})};
+}
+
 // The page commands do their work in page mode; in standard mode their note says they did nothing.
 Words PageWords(const char* key)
 {
@@ -136,19 +156,7 @@ const std::map<std::string, Words, std::less<>>& WordTable()
         {"ESC J", [](const json& e) { return std::vector{P("print and feed %s dots", {Num(e, "dots")})}; }},
         {"ESC d", [](const json& e) { return std::vector{P("print and feed %s lines", {Num(e, "lines")})}; }},
         {"ESC a", [](const json& e) { return std::vector{P("align " + Str(e, "align"))}; }},
-        {"ESC !",
-         [](const json& e) {
-             std::vector<Phrase> out;
-             for (const auto& [field, key] :
-                  {std::pair{"fontB", "font B"}, std::pair{"bold", "bold on"},
-                   std::pair{"doubleHeight", "double height"}, std::pair{"doubleWidth", "double width"},
-                   std::pair{"underline", "underline on"}})
-                 if (Flag(e, field))
-                     out.push_back(P(key));
-             if (out.empty())
-                 out.push_back(P("normal print"));
-             return out;
-         }},
+        {"ESC !", PrintModeWords},
         {"ESC E", [](const json& e) { return std::vector{P(OnOff(Flag(e, "bold"), "bold on", "bold off"))}; }},
         {"ESC G", [](const json& e) { return std::vector{P(OnOff(Flag(e, "bold"), "bold on", "bold off"))}; }},
         {"ESC M", [](const json& e) { return std::vector{P("font " + Str(e, "font"))}; }},
@@ -161,11 +169,7 @@ const std::map<std::string, Words, std::less<>>& WordTable()
              return std::vector{P("drawer pulse on pin %s, %s ms", {Num(e, "pin"), Num(e, "onMs")})};
          }},
         {"ESC v", [](const json&) { return std::vector{P("status request")}; }},
-        {"ESC -",
-         [](const json& e) {
-             return std::vector{e.value("underline", 0) == 0 ? P("underline off")
-                                                             : P("underline %s dots", {Num(e, "underline")})};
-         }},
+        {"ESC -", UnderlineWords},
         {"ESC {",
          [](const json& e) {
              return std::vector{P(OnOff(Flag(e, "upsideDown"), "upside down on", "upside down off"))};
@@ -276,6 +280,19 @@ const std::map<std::string, Words, std::less<>>& WordTable()
          }},
         {"FS .", [](const json&) { return std::vector{P("double-byte characters off")}; }},
         {"FS &", [](const json&) { return std::vector{P("double-byte characters on")}; }},
+        // The modes of two-byte characters; the mnemonic says they are not those of ESC ! and ESC -.
+        {"FS !", PrintModeWords},
+        {"FS -", UnderlineWords},
+        {"FS W",
+         [](const json& e) {
+             return std::vector{P(OnOff(Flag(e, "quadruple"), "quadruple size on", "quadruple size off"))};
+         }},
+        {"FS S",
+         [](const json& e) {
+             return std::vector{P("character spacing %s dots left, %s dots right", {Num(e, "left"), Num(e, "right")})};
+         }},
+        {"FS C", [](const json& e) { return std::vector{P("code system %s", {Str(e, "codeSystem")})}; }},
+        {"FS ( A", [](const json& e) { return std::vector{P("font " + Str(e, "font"))}; }},
         {"FS q",
          [](const json& e) {
              std::string sizes;

@@ -86,6 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "ESC t code table 99 (PC437) — a table this printer does not have; "
                   "printed as table 0",
                   CommandKind::Noted},
+        WordsCase{"1c 53 04 08", "FS S character spacing 4 dots left, 8 dots right", CommandKind::Done},
+        WordsCase{"1c 43 30", "FS C code system JIS", CommandKind::Done},
+        WordsCase{"1c 28 41 02 00 30 01", "FS ( A font B — drawn in font A", CommandKind::Noted},
         WordsCase{"1c 70 01 00", "FS p print NV logo 1 — error: no such NV logo", CommandKind::Error},
         WordsCase{"1d 76 30 00 01", "… 1d 76 30 00 01 — error: the job ends inside this command", CommandKind::Error}),
     [](const ::testing::TestParamInfo<WordsCase>& info) {

@@ -268,5 +268,63 @@ TEST(PageMode, SpacingIsKeptForEachMode)
     EXPECT_EQ(DarkBox(paper, 140, 200), (Box{0, 140, 11, 163})) << "standard lines still 40 dots apart";
 }
 
+// Two-byte characters of Kanji mode take their underline, size and spacing from FS -, FS !, FS W
+// and FS S, not from ESC - and ESC SP. "一" (GBK d2 bb) in reverse print fills its 24 x 24 cell;
+// the full-width blank (a1 a1) shows nothing but its underline.
+TEST(KanjiMode, TwoByteCharactersHaveModesOfTheirOwn)
+{
+    const std::string one = Hex("1d 42 01 d2 bb 1d 42 00");
+    const std::string blank = Hex("a1 a1");
+    struct Case {
+        const char* name;
+        std::string stream; // after FS &, before LF
+        Box box;
+    } cases[] = {
+        {"plain", one, {0, 0, 23, 23}},
+        {"fs_s_spaces_left_and_right", Hex("1c 53 04 08") + one + one, {4, 0, 63, 23}},
+        {"esc_sp_spaces_one_byte_characters_only", Hex("1b 20 0a") + one + one, {0, 0, 47, 23}},
+        {"fs_w_quadruple", Hex("1c 57 01") + one, {0, 0, 47, 47}},
+        {"fs_bang_double_width", Hex("1c 21 04") + one, {0, 0, 47, 23}},
+        {"fs_bang_double_height", Hex("1c 21 08") + one, {0, 0, 23, 47}},
+        {"fs_minus_underline", Hex("1c 2d 02") + blank, {0, 22, 23, 23}},
+        {"fs_bang_underline", Hex("1c 21 80") + blank, {0, 23, 23, 23}},
+        {"esc_minus_underlines_one_byte_characters_only", Hex("1b 2d 02") + blank, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DarkBox(Receipt(Hex("1c 26") + c.stream + Hex("0a"))), c.box) << c.name;
+}
+
+// FS C 0 chooses the JIS code system for Japanese: "亜" is 30 21 there, 88 9f in Shift JIS.
+TEST(KanjiMode, JisCodeSystem)
+{
+    Bench bench;
+    bench.printer.Stored()["language"] = 3;
+    bench.Feed(Hex("1b 40 1c 26 1c 43 30") + Hex("30 21 0a") + Hex("1c 43 31 88 9f 0a 1d 56 00"));
+    ASSERT_FALSE(bench.AnyError());
+    const auto texts = bench.EventsNamed("text");
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]["text"], "亜");
+    EXPECT_EQ(texts[1]["text"], "亜");
+    EXPECT_EQ(bench.EventsNamed("FS C")[0]["codeSystem"], "JIS");
+    // The code system is Japanese only: elsewhere 30 21 stays two one-byte characters.
+    Bench chinese;
+    chinese.Feed(Hex("1c 26 1c 43 30 30 21 0a"));
+    EXPECT_EQ(chinese.EventsNamed("text")[0]["text"], "0!");
+}
+
+// FS ( A selects the Kanji font: font A is the one drawn, another is drawn as font A and says so.
+TEST(KanjiMode, FontSelection)
+{
+    Bench bench;
+    bench.Feed(Hex("1c 28 41 02 00 30 00 1c 28 41 02 00 30 31 1c 28 41 02 00 31 00"));
+    const auto fonts = bench.EventsNamed("FS ( A");
+    ASSERT_EQ(fonts.size(), 3u);
+    EXPECT_EQ(fonts[0].dump(),
+              json({{"ch", "raw"}, {"cmd", "FS ( A"}, {"font", "A"}, {"hex", "1c 28 41 02 00 30 00"}}).dump());
+    EXPECT_EQ(fonts[1]["font"], "B");
+    EXPECT_EQ(fonts[1]["note"], "drawn in font A");
+    EXPECT_EQ(fonts[2]["error"], "unknown function");
+}
+
 } // namespace
 } // namespace quorlin::vprinter::test

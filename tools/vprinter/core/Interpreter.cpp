@@ -218,7 +218,14 @@ Interpreter::Step Interpreter::ParseText(Bytes in)
     const std::uint8_t b = in[0];
     char32_t cp = 0;
     std::size_t used = 1;
-    if (b < 0x80) {
+    if (p.Mode().doubleByte && p.Mode().kanjiJis && p.Language() == kJapanese && b >= 0x21 && b <= 0x7e) {
+        // A JIS code is the EUC-JP one without its high bits.
+        if (in.size() < 2)
+            return std::nullopt;
+        used = 2;
+        const std::uint8_t euc[2] = {static_cast<std::uint8_t>(b | 0x80), static_cast<std::uint8_t>(in[1] | 0x80)};
+        cp = DecodeChar("EUC-JP", euc, 2);
+    } else if (b < 0x80) {
         cp = InternationalChar(p.Mode().internationalSet, b);
     } else if (p.Mode().doubleByte && IsLeadByte(p.Language(), b)) {
         if (in.size() < 2)
@@ -619,7 +626,7 @@ Interpreter::Step Interpreter::ParseFs(Bytes in)
         return 4;
     }
     case '(':
-        return Generic(in, 5, "FS (");
+        return in.size() > 2 && in[2] == 'A' ? KanjiFont(in) : Generic(in, 5, "FS (");
     case '2':
         if (in.size() < 76)
             return std::nullopt;
@@ -640,8 +647,60 @@ Interpreter::Step Interpreter::ParseFs(Bytes in)
     }
     if (in.size() < length)
         return std::nullopt;
-    Emit(std::string("FS ") + static_cast<char>(c), in.first(length), {{"note", "recorded, no effect on the picture"}});
+    const Bytes raw = in.first(length);
+    const std::string name = std::string("FS ") + static_cast<char>(c);
+    auto& m = p.Mode();
+    const int n = in[2];
+    switch (c) {
+    case '!':
+        m.kanjiDoubleWidth = n & 0x04;
+        m.kanjiDoubleHeight = n & 0x08;
+        m.kanjiUnderline = n & 0x80 ? 1 : 0;
+        Emit(name, raw,
+             {{"doubleWidth", m.kanjiDoubleWidth},
+              {"doubleHeight", m.kanjiDoubleHeight},
+              {"underline", m.kanjiUnderline == 1}});
+        break;
+    case '-':
+        m.kanjiUnderline = std::clamp(Digit(n), 0, 2);
+        Emit(name, raw, {{"underline", m.kanjiUnderline}});
+        break;
+    case 'W':
+        m.kanjiDoubleWidth = m.kanjiDoubleHeight = n & 1;
+        Emit(name, raw, {{"quadruple", m.kanjiDoubleWidth}});
+        break;
+    case 'S':
+        m.kanjiLeftSpacing = n;
+        m.kanjiRightSpacing = in[3];
+        Emit(name, raw, {{"left", n}, {"right", in[3]}});
+        break;
+    default: // 'C'
+        // Only 0 and 1 (or their digits) select a code system; anything else leaves it.
+        if (Digit(n) == 0 || Digit(n) == 1)
+            m.kanjiJis = Digit(n) == 0;
+        Emit(name, raw, {{"codeSystem", m.kanjiJis ? "JIS" : "Shift JIS"}});
+        break;
+    }
     return length;
+}
+
+// FS ( A: function 48 selects the Kanji font; the printer has one, font A.
+Interpreter::Step Interpreter::KanjiFont(Bytes in)
+{
+    if (in.size() < 5)
+        return std::nullopt;
+    const std::size_t len = 5 + static_cast<std::size_t>(U16(&in[3]));
+    if (in.size() < len)
+        return std::nullopt;
+    const Bytes raw = in.first(len);
+    if (len != 7 || in[5] != 48) {
+        Emit("FS ( A", raw, {{"error", "unknown function"}});
+        return len;
+    }
+    const int font = Digit(in[6]);
+    Emit("FS ( A", raw,
+         font == 0 ? json{{"font", "A"}} : json{{"font", std::string(1, 'A' + font)}, {"note", "drawn in font A"}});
+    return len;
 }
 
 Interpreter::Step Interpreter::Generic(Bytes in, std::size_t headerLength, const char* name)

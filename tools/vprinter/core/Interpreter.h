@@ -76,6 +76,7 @@ private:
     Step RasterCommand(Bytes in);
     Step LogoDefinition(Bytes in);
     Step BitImage(Bytes in);
+    Step KanjiFont(Bytes in);
     Step Generic(Bytes in, std::size_t headerLength, const char* name);
     Step Discarding(Bytes in);
     Step Discard(Bytes in, std::size_t headerLength, std::uint64_t rest, int logos, const std::string& name);

@@ -176,7 +176,7 @@ Bitmap Printer::RenderChar(char32_t cp, bool wide) const
         const Bitmap plain = cell;
         Overlay(cell, plain, 1, 0);
     }
-    for (int row = 0; row < m_modes.underline; ++row)
+    for (int row = 0; row < (wide ? m_modes.kanjiUnderline : m_modes.underline); ++row)
         for (int x = 0; x < cell.width; ++x)
             cell.Set(x, cell.height - 1 - row);
     if (m_modes.reverse)
@@ -185,10 +185,14 @@ Bitmap Printer::RenderChar(char32_t cp, bool wide) const
     // Page mode has its own directions; ESC { is kept for standard mode.
     if (m_modes.upsideDown && !m_page)
         cell = Rotate180(cell);
-    Bitmap out = Magnify(cell, m_modes.widthMul, m_modes.heightMul);
-    if (m_modes.charSpacing > 0) {
-        Bitmap spaced(out.width + m_modes.charSpacing * m_modes.widthMul, out.height);
-        Overlay(spaced, out, 0, 0);
+    const int widthMul = wide && m_modes.kanjiDoubleWidth ? std::max(m_modes.widthMul, 2) : m_modes.widthMul;
+    const int heightMul = wide && m_modes.kanjiDoubleHeight ? std::max(m_modes.heightMul, 2) : m_modes.heightMul;
+    Bitmap out = Magnify(cell, widthMul, heightMul);
+    const int left = wide ? m_modes.kanjiLeftSpacing : 0;
+    const int right = wide ? m_modes.kanjiRightSpacing : m_modes.charSpacing;
+    if (left > 0 || right > 0) {
+        Bitmap spaced(out.width + (left + right) * widthMul, out.height);
+        Overlay(spaced, out, left * widthMul, 0);
         out = std::move(spaced);
     }
     return out;

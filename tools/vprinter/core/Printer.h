@@ -76,6 +76,15 @@ struct Modes {
     int codeTable = 0;
     int internationalSet = 0;
     bool doubleByte = true;
+    // Two-byte characters of Kanji mode have modes of their own: FS - and FS ! underline, FS ! and
+    // FS W double width and height, FS S spacing left and right of the character (not ESC SP), and
+    // FS C the JIS code system for Japanese (otherwise Shift JIS).
+    int kanjiUnderline = 0;
+    bool kanjiDoubleWidth = false;
+    bool kanjiDoubleHeight = false;
+    int kanjiLeftSpacing = 0;
+    int kanjiRightSpacing = 0;
+    bool kanjiJis = false;
     std::vector<int> tabStops = DefaultTabStops(); // dots from the start of the line, ascending
     // Page mode settings, also taken while in standard mode for the next ESC L.
     int pageDirection = 0;

@@ -47,7 +47,7 @@ const char* DoubleByteCharset(int language)
 
 bool IsLeadByte(int language, std::uint8_t lead)
 {
-    if (language == 3) // Shift JIS
+    if (language == kJapanese) // Shift JIS
         return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
     return lead >= 0x81 && lead <= 0xFE;
 }

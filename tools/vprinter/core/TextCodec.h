@@ -8,6 +8,8 @@ namespace quorlin::vprinter {
 // The double-byte character set of the stored printer language (0 Simplified Chinese,
 // 1 Traditional Chinese, 2 Korean, 3 Japanese).
 const char* DoubleByteCharset(int language);
+// The language whose two-byte characters are Kanji (FS C chooses their code system).
+inline constexpr int kJapanese = 3;
 // Whether `lead` starts a two-byte character in that set.
 bool IsLeadByte(int language, std::uint8_t lead);
 
