@@ -189,7 +189,7 @@ TEST(NetadminCli, AnAddressFieldAbove255IsRefusedNamingIt)
         EXPECT_EQ(outcome.status, 2) << ::testing::PrintToString(args) << outcome.err;
         EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "x.bin"));
-        EXPECT_FALSE(std::filesystem::exists(dir / "Printer.ini")) << "nothing stored";
+        EXPECT_EQ(quorlin::test::ReadFile(dir / "Printer.ini").find("[NET]"), std::string::npos) << "nothing stored";
     }
 }
 

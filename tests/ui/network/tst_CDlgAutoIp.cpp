@@ -299,7 +299,7 @@ private slots:
         const QString text = QStringLiteral("No network interface is up to search on.");
         QTRY_COMPARE(m_messages, QStringList{text});
         QTRY_VERIFY(m_status.contains(text));
-        QCOMPARE(child<QTreeWidget>(dialog, "printers")->count(), 0);
+        QCOMPARE(child<QTreeWidget>(dialog, "printers")->topLevelItemCount(), 0);
     }
 
     // The hidden test print sends its line to port 9100 of the address in the IP box.
