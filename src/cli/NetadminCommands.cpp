@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 
 namespace quorlin::cli {
@@ -85,12 +84,6 @@ std::optional<std::uint32_t> AddressOption(const Arguments& args, std::string_vi
     return address;
 }
 
-// A subnet mask is a run of ones followed by zeros.
-bool IsMask(std::uint32_t mask)
-{
-    return std::countl_one(mask) + std::countr_zero(mask) == 32;
-}
-
 int RunReaddress(const Arguments& args)
 {
     args.ExpectPositional(1, "MAC address");
@@ -101,7 +94,7 @@ int RunReaddress(const Arguments& args)
     const auto ip = AddressOption(args, "--ip");
     const auto mask = AddressOption(args, "--mask");
     const auto gateway = AddressOption(args, "--gateway");
-    if (mask && !IsMask(*mask))
+    if (mask && !na::IsSubnetMask(*mask))
         throw UsageError("bad value '" + FormatIpv4(*mask) + "' for --mask: not a subnet mask");
     if (!ip && !mask && !gateway && !args.Has("--dhcp"))
         throw UsageError("nothing to change: give --ip, --mask, --gateway or --dhcp");
@@ -118,6 +111,9 @@ int RunReaddress(const Arguments& args)
     }
     const na::AddressSettings settings{ip.value_or(target->address), mask.value_or(target->mask),
                                        gateway.value_or(target->gateway), args.Has("--dhcp")};
+    // What the printer reported counts too: a printer that answered with 0.0.0.0 needs --ip.
+    if (const std::string problem = na::AddressSettingsProblem(settings); !problem.empty())
+        throw UsageError(problem + " Nothing sent.");
     if (na::SendSaveRequest(*target, settings) == 0) {
         PrintError("the set request could not be sent: no network interface is up");
         return kExitFailed;
@@ -207,6 +203,8 @@ const CommandGroup kNetadmin{
         "Searches for the printer with the MAC address given (02-51-0A-00-00-01 or 02:51:0a:00:00:01) and "
         "broadcasts new address settings to it on UDP port 9000: what is not given stays as the printer "
         "reported it, the printer's port becomes 9100, and without --dhcp its address becomes static. "
+        "A static address of 0.0.0.0, or a mask of 0.0.0.0 or one that is not ones followed by zeros, "
+        "would take the printer off the network and is refused, also as the printer reported it. "
         "The printer answers nothing; search again to see its new settings. Nothing is sent when no "
         "printer with that MAC answers. Exit status: 0 sent, 1 not found or not sent, 2 bad input.",
         {{"--ip", "A.B.C.D", "the new address"},

@@ -180,6 +180,8 @@ std::string LampLine(std::uint32_t address, const na::Lamps& lamps, bool colour)
                                                                : "\x1b[90m";
         line += " " + (colour ? ansi + pair + "\x1b[0m" : pair);
     }
+    if (lamps == na::UnansweredLamps())
+        line += "  (the printer does not answer)";
     return line;
 }
 
@@ -274,8 +276,10 @@ const CommandGroup kStatus{{
     "on port 9100 and prints one line each, \"A.B.C.D: words\" or \"A.B.C.D: no answer: reason\"; the "
     "exit status is the worst printer's (no answer before not ready before ready).\n"
     "--watch shows the network monitor's ten lamps of each printer (from its status port 4000) as "
-    "word:colour pairs, red while the condition holds, green while it does not, black without a "
-    "connection: redrawn in place and in colour on a terminal (NO_COLOR turns the colours off), "
+    "word:colour pairs, red while the condition holds, green while it does not, black while not "
+    "read. Lamps turn green only on an answer: a printer that takes the connection but keeps silent "
+    "shows offline:red, the other lamps black and \"(the printer does not answer)\". The lamps are "
+    "redrawn in place and in colour on a terminal (NO_COLOR turns the colours off), "
     "otherwise one line whenever a printer's lamps change. It runs until Ctrl+C or the --seconds "
     "given, and exits 0.",
     {{"--json", "", "print one JSON object per printer: target, answered, status (hex), ready, conditions"},

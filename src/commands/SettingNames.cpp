@@ -108,16 +108,25 @@ template <int Function> Built PaperSavingFrom(const SettingArgs& args)
     return NotOneOf("value", args.value, PaperSavingNames(Function));
 }
 
-Refusal NotAnAddress(std::string field)
+// Names the address and what was typed, as the dialogs' address boxes do: "--mask: 255.255.256.0
+// is no address; ...".
+Refusal NotAnAddress(std::string field, std::string_view name, std::string_view text)
 {
-    return Refusal{"Please enter an IPv4 address such as 192.168.1.100.", {}, std::move(field), "A.B.C.D"};
+    return Refusal{"%1: %2 is no address; each of its four fields is 0 to 255.",
+                   {std::string(name), std::string(text)},
+                   std::move(field),
+                   "A.B.C.D"};
 }
 
-template <Built (*Make)(std::uint32_t)> Built FromAddress(const SettingArgs& args)
+constexpr char kIpName[] = "IP Address";
+constexpr char kMaskName[] = "NetMask Address";
+constexpr char kGatewayName[] = "GateWay Address";
+
+template <Built (*Make)(std::uint32_t), const char* Name> Built FromAddress(const SettingArgs& args)
 {
     const auto address = ParseIpv4(args.value);
     if (!address)
-        return NotAnAddress("value");
+        return NotAnAddress("value", Name, args.value);
     return Make(*address);
 }
 
@@ -131,7 +140,7 @@ std::optional<NetAddresses> NetFrom(const SettingArgs& args, Refusal* refusal)
         if (const auto text = Option(args, option)) {
             const auto address = ParseIpv4(*text);
             if (!address) {
-                *refusal = NotAnAddress(option);
+                *refusal = NotAnAddress(option, option, *text);
                 return std::nullopt;
             }
             *target = *address;
@@ -187,9 +196,9 @@ std::vector<SettingName> MakeTable()
         {"blank-lines",    "Scale-down the blank line at the middle", PaperSavingNames(1),                 {},                                      PaperSavingFrom<1>},
         {"line-space",     "Scale-down the line space at the middle", PaperSavingNames(2),                 {},                                      PaperSavingFrom<2>},
         {"barcode-height", "Scale-down the barcode height",           PaperSavingNames(3),                 {},                                      PaperSavingFrom<3>},
-        {"ip",             "IP Address:",                             "A.B.C.D",                           {},                                      FromAddress<SetPrinterIp>},
-        {"mask",           "NetMask Address:",                        "A.B.C.D",                           {},                                      FromAddress<SetPrinterMask>},
-        {"gateway",        "GateWay Address:",                        "A.B.C.D",                           {},                                      FromAddress<SetPrinterGateway>},
+        {"ip",             "IP Address:",                             "A.B.C.D",                           {},                                      FromAddress<SetPrinterIp, kIpName>},
+        {"mask",           "NetMask Address:",                        "A.B.C.D",                           {},                                      FromAddress<SetPrinterMask, kMaskName>},
+        {"gateway",        "GateWay Address:",                        "A.B.C.D",                           {},                                      FromAddress<SetPrinterGateway, kGatewayName>},
         {"net",            "Net Settings",                            "no value",                          netOptions,                              Net, RememberNet},
     };
     // clang-format on

@@ -3,6 +3,7 @@
 #include "console/Log.h"
 #include "console/Translate.h"
 #include "link/DeviceIo.h"
+#include "link/NetFailure.h"
 #include "link/ParallelPort.h"
 #include "link/UsbPrinter.h"
 
@@ -84,6 +85,20 @@ std::string Endpoint(std::uint32_t address, std::uint16_t port)
 {
     return FormatIpv4(address) + ":" + std::to_string(port);
 }
+
+} // namespace
+
+std::string NetFailure(std::uint32_t address, std::uint16_t port, const LinkResult& result)
+{
+    return Endpoint(address, port) + ": " + DescribeResult(result);
+}
+
+std::string WithReason(const std::string& report, const std::string& reason)
+{
+    return reason.empty() ? report : report + " (" + reason + ")";
+}
+
+namespace {
 
 // Hands every piece of `source` to `write`; false with errno set when a piece cannot be read or
 // written.
@@ -192,8 +207,10 @@ struct PrinterLink::Channels {
         if (failure.status == LinkStatus::Cancelled)
             Report(T("Stopped while connecting to") + " " + Endpoint(address, config.printerPort));
         else
-            Report(T("Network connection failed! If to confirm the current printer IP is correct, the cable interface "
-                     "connected, and restart the printer after the connection fails, you can try to increase timeout"));
+            Report(WithReason(T("Network connection failed! If to confirm the current printer IP is correct, the cable "
+                                "interface connected, and restart the printer after the connection fails, you can try "
+                                "to increase timeout"),
+                              NetFailure(address, config.printerPort, failure)));
         return failure;
     }
 

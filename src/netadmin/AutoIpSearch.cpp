@@ -2,9 +2,11 @@
 
 #include "console/Log.h"
 #include "console/Translate.h"
+#include "link/TcpConnection.h"
 #include "netadmin/BroadcastSocket.h"
 
 #include <array>
+#include <bit>
 #include <exception>
 #include <system_error>
 
@@ -116,6 +118,25 @@ void AutoIpSearch::Listen(BroadcastSocket& socket, const StopSignal& stop)
         if (position && m_hooks.found)
             m_hooks.found(*entry, *position);
     }
+}
+
+bool IsSubnetMask(std::uint32_t mask)
+{
+    return std::countl_one(mask) + std::countr_zero(mask) == 32;
+}
+
+std::string AddressSettingsProblem(const AddressSettings& settings)
+{
+    if (settings.dhcp)
+        return {};
+    if (settings.address == 0)
+        return TranslateU8("The IP address 0.0.0.0 would take the printer off the network: enter its address, "
+                           "or use DHCP.");
+    if (settings.mask == 0 || !IsSubnetMask(settings.mask))
+        return TranslateFormat("The subnet mask %s cannot be used: a mask is ones followed by zeros, such as "
+                               "255.255.255.0, and not 0.0.0.0.",
+                               FormatIpv4(settings.mask).c_str());
+    return {};
 }
 
 int SendSaveRequest(const AutoIpEntry& target, const AddressSettings& settings)

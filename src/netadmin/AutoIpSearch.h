@@ -53,6 +53,15 @@ private:
     std::thread m_worker;
 };
 
+// A subnet mask is a row of ones followed by zeros.
+bool IsSubnetMask(std::uint32_t mask);
+
+// Why `settings` cannot be sent, in the interface language; empty when they can. A printer
+// that keeps a static address must get one, and a mask of ones followed by zeros, or it leaves
+// the network: an address or mask of 0.0.0.0, or a mask such as 255.0.255.0, is refused. With
+// DHCP on the printer takes its addresses from the network and nothing is refused.
+std::string AddressSettingsProblem(const AddressSettings& settings);
+
 // Broadcasts the set request for `target` once out of every interface, from port 9000 when that
 // is free (a running search holds it; the datagram then leaves from a port the system picks).
 // No reply is awaited. Returns the number of interfaces that took the datagram.

@@ -21,6 +21,13 @@ Lamps AllLamps(LampColour colour)
     return lamps;
 }
 
+Lamps UnansweredLamps()
+{
+    Lamps lamps = AllLamps(LampColour::Black);
+    lamps[kOnlineLamp] = LampColour::Red;
+    return lamps;
+}
+
 Lamps LampsForStatus(std::uint32_t status)
 {
     Lamps lamps = AllLamps(LampColour::Green);

@@ -18,6 +18,7 @@ enum class LampColour : std::uint8_t {
 };
 
 inline constexpr std::size_t kLampCount = 10;
+inline constexpr std::size_t kOnlineLamp = 9;
 using Lamps = std::array<LampColour, kLampCount>;
 
 // The lamps' label keys in lamp order (lamp 0 first).
@@ -26,8 +27,10 @@ inline constexpr std::array<const char*, kLampCount> kLampKeys = {
     "FeedPaper",         "CutPaper",   "ConverIsOpen", "NoPaper",      "Online",
 };
 
-// The condition each lamp shows, in the words of the status table; red while it holds. "busy" is
-// no condition the status bytes tell: its lamp stays green while connected.
+// The condition each lamp shows, in the words of the status table; red while it holds. Paper near
+// end (b2 bits 0-1) and the cutter error (b1 bit 3) light their lamps too, so that a printer's
+// near-end sensor shows. "busy" is no condition the status bytes tell: its lamp stays green while
+// the printer answers.
 inline constexpr std::array<std::string_view, kLampCount> kLampWords = {
     "recoverable-error", "unrecoverable-error", "busy",       "paper-near-end", "drawer-open",
     "feed-button",       "cutter-error",        "cover-open", "paper-out",      "offline",
@@ -44,6 +47,10 @@ Lamps LampsForStatus(std::uint32_t status);
 Lamps LampsAtOpen(std::uint32_t status);
 
 Lamps AllLamps(LampColour colour);
+
+// The lamps while no answer tells the printer's state: lamps 0 to 8 not read (black), the online
+// lamp red.
+Lamps UnansweredLamps();
 
 // "red", "green", "black" or "unpainted".
 std::string_view ColourWord(LampColour colour);

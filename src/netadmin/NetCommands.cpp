@@ -2,6 +2,7 @@
 
 #include "console/CodePage.h"
 #include "console/Translate.h"
+#include "link/NetFailure.h"
 #include "link/PrinterLink.h"
 #include "netadmin/BroadcastSocket.h"
 #include "netadmin/LocalAdapter.h"
@@ -177,9 +178,11 @@ std::optional<std::uint32_t> ComputerAddress()
     return InterfaceAddress();
 }
 
-std::string ConnectTestReport(bool connected)
+std::string ConnectTestReport(const LinkResult& result, std::uint32_t address, std::uint16_t port)
 {
-    return TranslateU8(connected ? "Connection successful" : "Connection fails");
+    if (result)
+        return WithReason(TranslateU8("Connection successful"), FormatIpv4(address) + ":" + std::to_string(port));
+    return WithReason(TranslateU8("Connection fails"), NetFailure(address, port, result));
 }
 
 NetResult SetIdOverNet(TcpConnection& connection, std::uint32_t printer, std::uint32_t id, milliseconds timeout,
@@ -245,7 +248,8 @@ Job ConnectTestJob()
 {
     return [](JobControl&) {
         const LinkResult result = Link().ReconnectSocket();
-        SetStatusText(ConnectTestReport(result.ok()));
+        const PortConfig config = Link().Config();
+        SetStatusText(ConnectTestReport(result, config.printerAddress, config.printerPort));
         return result;
     };
 }
@@ -276,8 +280,11 @@ Job SetAddressJob(std::uint32_t computer, std::uint32_t newAddress, std::shared_
                 ShowNotice(text);
             },
             &link.StopSignal());
-        SetStatusText(SetAddressReport(outcome->result));
-        return AsLinkResult(outcome->result, connection, SetAddressCommand(newAddress).size());
+        const LinkResult result = AsLinkResult(outcome->result, connection, SetAddressCommand(newAddress).size());
+        if (outcome->result == NetResult::NotConnected)
+            outcome->reason = NetFailure(config.printerAddress, kConfigPort, result);
+        SetStatusText(WithReason(SetAddressReport(outcome->result), outcome->reason));
+        return result;
     };
 }
 
@@ -291,10 +298,13 @@ Job SetIdJob(std::uint32_t id)
             return link.SendData(OverNetwork(config) ? SetIdCommand(id) : SetIdPortCommand(id));
         link.CloseSocket();
         TcpConnection connection;
-        const NetResult result =
+        const NetResult sent =
             SetIdOverNet(connection, config.printerAddress, id, config.connectTimeout, &link.StopSignal());
-        SetStatusText(SetIdReport(result));
-        return AsLinkResult(result, connection, SetIdCommand(id).size());
+        const LinkResult result = AsLinkResult(sent, connection, SetIdCommand(id).size());
+        SetStatusText(WithReason(SetIdReport(sent), sent == NetResult::NotConnected
+                                                        ? NetFailure(config.printerAddress, kConfigPort, result)
+                                                        : std::string()));
+        return result;
     };
 }
 

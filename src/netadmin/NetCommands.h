@@ -33,8 +33,9 @@ std::string DhcpCommand(bool on);
 // address of the first up, broadcast-capable interface; nullopt when there is neither.
 std::optional<std::uint32_t> ComputerAddress();
 
-// "Connection successful" or "Connection fails".
-std::string ConnectTestReport(bool connected);
+// "Connection successful" or "Connection fails", with the printer's address and port and, on a
+// failure, the system's reason: "Connection fails (127.0.0.92:9100: Connection refused)".
+std::string ConnectTestReport(const LinkResult& result, std::uint32_t address, std::uint16_t port);
 
 enum class NetResult {
     Sent,
@@ -85,6 +86,7 @@ Job ConnectTestJob();
 struct SetAddressOutcome {
     NetResult result = NetResult::NotConnected;
     std::vector<std::string> notes; // what went wrong on the way (the temporary address)
+    std::string reason;             // a failed connection's target and reason (NetFailure)
 };
 // Set address: over the network the 8-byte block to port 4000 (with the temporary address when
 // `computer` is in another subnet; each note is also shown as a passing notice), through the

@@ -3,6 +3,8 @@
 #include "console/Translate.h"
 #include "link/PrinterStatus.h"
 
+#include <string>
+
 #include <array>
 
 namespace quorlin::netadmin {
@@ -10,7 +12,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr std::size_t kOnlineLamp = 9;
 constexpr milliseconds kConnectTimeout{1000};
 constexpr milliseconds kRetryPause{1000}; // after a failed connection
 constexpr milliseconds kAnswerWait{100};
@@ -63,31 +64,34 @@ void StatusMonitor::Paint(const Lamps& lamps)
         m_hooks.lamps(lamps);
 }
 
-// A lost connection: the online lamp red, the others `others`, and no status stored.
-void StatusMonitor::PaintLost(LampColour others)
+// No answer tells the printer's state: the online lamp red, the others not read, no status
+// stored. The status line says so once for each time the answers stop.
+void StatusMonitor::PaintUnanswered(const Ipv4Target& printer)
 {
     m_stored = 0;
-    Lamps lamps = AllLamps(others);
-    lamps[kOnlineLamp] = LampColour::Red;
-    Paint(lamps);
+    Paint(UnansweredLamps());
+    if (m_toldSilent)
+        return;
+    m_toldSilent = true;
+    if (m_hooks.status)
+        m_hooks.status(TranslateFormat("Network monitoring: the printer %s does not answer!",
+                                       (FormatIpv4(printer.address) + ":" + std::to_string(printer.port)).c_str()));
 }
 
+// Lamps turn green only on an answer: a connection alone, or a printer that keeps silent on
+// it, shows nothing of its state.
 void StatusMonitor::Run(Ipv4Target printer, const StopSignal& stop)
 {
     TcpConnection connection;
-    m_lamps = AllLamps(LampColour::Black);
+    m_toldSilent = false;
+    Paint(AllLamps(LampColour::Black));
     while (!stop.Requested()) {
-        Lamps connecting = m_lamps;
-        connecting[kOnlineLamp] = LampColour::Green;
-        Paint(connecting);
         if (connection.Connect(printer, kConnectTimeout, &m_connectionStop) != kConnectOk) {
             Paint(AllLamps(LampColour::Black));
             stop.WaitFor(kRetryPause);
             continue;
         }
-        if (m_hooks.status)
-            m_hooks.status(TranslateU8("Network monitoring connection is successful, are monitoring!"));
-        Poll(connection, stop);
+        Poll(connection, printer, stop);
         connection.Close();
     }
     m_stored = 0;
@@ -97,13 +101,13 @@ void StatusMonitor::Run(Ipv4Target printer, const StopSignal& stop)
         m_hooks.status(TranslateU8("Network monitoring has quit!"));
 }
 
-void StatusMonitor::Poll(TcpConnection& connection, const StopSignal& stop)
+void StatusMonitor::Poll(TcpConnection& connection, const Ipv4Target& printer, const StopSignal& stop)
 {
-    Paint(AllLamps(LampColour::Green));
+    bool answered = false;
     int misses = 0;
     while (!stop.Requested()) {
         if (connection.SendBytes(kStatusRequest.data(), kStatusRequest.size(), &m_connectionStop) < 0) {
-            PaintLost(LampColour::Green);
+            PaintUnanswered(printer);
             return;
         }
         if (stop.WaitFor(kAnswerWait))
@@ -111,14 +115,21 @@ void StatusMonitor::Poll(TcpConnection& connection, const StopSignal& stop)
         std::array<std::uint8_t, kStatusAnswerBytes> answer{};
         const long n = connection.ReceiveBytes(answer.data(), answer.size());
         if (n <= 0) {
-            if (++misses >= kMissLimit) {
-                PaintLost(LampColour::Black);
+            // Before the first answer nothing is known; after it, a few misses keep the lamps.
+            if (++misses >= kMissLimit || !answered)
+                PaintUnanswered(printer);
+            if (misses >= kMissLimit)
                 return;
-            }
             stop.WaitFor(kMissPause);
             continue;
         }
         misses = 0;
+        if (!answered) {
+            answered = true;
+            m_toldSilent = false;
+            if (m_hooks.status)
+                m_hooks.status(TranslateU8("Network monitoring connection is successful, are monitoring!"));
+        }
         // A zero answer carries no news: the lamps keep the last status that did.
         if (const std::uint32_t status = StatusValue(std::span(answer.data(), static_cast<std::size_t>(n))))
             m_stored = status;

@@ -16,7 +16,9 @@
 
 // The network status monitor's worker: it connects to the printer's configuration port 4000,
 // asks for the status with ESC v every few hundred milliseconds, turns the answers into lamp
-// colours and reconnects by itself until it is stopped.
+// colours and reconnects by itself until it is stopped. Lamps turn green only on an answer: while
+// the printer gives none, lamps 0 to 8 are black, the online lamp red, and the status line says
+// that the printer does not answer.
 namespace quorlin::netadmin {
 
 // Called on the worker thread; they must not call Start, Stop or Join of their own monitor.
@@ -52,12 +54,13 @@ public:
 private:
     void Run(Ipv4Target printer, const StopSignal& stop);
     // One connection's polls; returns when it is lost or a stop was asked for.
-    void Poll(TcpConnection& connection, const StopSignal& stop);
+    void Poll(TcpConnection& connection, const Ipv4Target& printer, const StopSignal& stop);
     void Paint(const Lamps& lamps);
-    void PaintLost(LampColour others);
+    void PaintUnanswered(const Ipv4Target& printer);
 
     MonitorHooks m_hooks;
-    Lamps m_lamps{}; // what the worker painted last
+    Lamps m_lamps{};           // what the worker painted last
+    bool m_toldSilent = false; // the status line said that the printer does not answer
     std::atomic<bool> m_running{false};
     std::atomic<std::uint32_t> m_stored{0};
     std::unique_ptr<StopSignal> m_stop;

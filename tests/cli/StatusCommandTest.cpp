@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <map>
+#include <sstream>
 #include <thread>
 
 namespace quorlin {
@@ -19,13 +21,13 @@ using Outcome = test::CtlOutcome;
 class StatusCommand : public ::testing::Test {
 protected:
     // The printer on port 9100 of `address`, an address of each test's own: the tests run side
-    // by side.
-    void Start(const std::string& address)
+    // by side; with `statusPort` also its configuration and status port 4000 for --watch.
+    void Start(const std::string& address, bool statusPort = false)
     {
         target = address + ":9100";
         vprinter::Options o;
         o.address = address;
-        o.configPort = -1;
+        o.configPort = statusPort ? 4000 : -1;
         o.outDir = dir / "printer";
         std::filesystem::create_directories(o.outDir);
         printer = std::make_unique<vprinter::VirtualPrinter>(o);
@@ -100,6 +102,58 @@ TEST_F(StatusCommand, EachConditionInWordsAndJson)
             joined += (joined.empty() ? "" : " ") + word.get<std::string>();
         EXPECT_EQ(joined, c.words);
     }
+}
+
+// The lamps of --watch, as "word:colour" pairs, from the last line it printed.
+std::map<std::string, std::string> LastLamps(const std::string& out)
+{
+    std::map<std::string, std::string> lamps;
+    const std::size_t end = out.find_last_not_of('\n');
+    const std::size_t start = out.rfind('\n', end);
+    std::istringstream line(out.substr(start == std::string::npos ? 0 : start + 1, end + 1));
+    for (std::string pair; line >> pair;)
+        if (const auto colon = pair.find(':'); colon != std::string::npos)
+            lamps[pair.substr(0, colon)] = pair.substr(colon + 1);
+    return lamps;
+}
+
+// The lamps and the status words tell the same: each lamp is red exactly when its condition is
+// among the words, near end of paper and the cutter error included; busy has no bit and stays
+// green while the printer answers.
+TEST_F(StatusCommand, WatchLampsAgreeWithTheStatusWords)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.41.10", true));
+    for (const FlagCase& c : kFlags) {
+        SCOPED_TRACE(c.flag ? c.flag : "none");
+        ASSERT_EQ(printer->Control("status clear"), "ok");
+        if (c.flag)
+            Set(std::string("status ") + c.flag + " on");
+        const std::string words = " " + Run({"status"}).out;
+        const Outcome watch = Run({"status", "--watch", "--seconds", "1", "--address", "127.0.41.10"});
+        EXPECT_EQ(watch.status, 0) << watch.err;
+        const auto lamps = LastLamps(watch.out);
+        ASSERT_EQ(lamps.size(), 10u) << watch.out;
+        for (const auto& [word, colour] : lamps) {
+            const bool holds =
+                words.find(" " + word + " ") != std::string::npos || words.find(" " + word + "\n") != std::string::npos;
+            EXPECT_EQ(colour, holds ? "red" : "green") << word << " in " << watch.out;
+        }
+    }
+}
+
+// A printer that takes the connection but never answers: no lamp turns green, the online lamp
+// is red, the others black, and the line says that the printer does not answer.
+TEST_F(StatusCommand, WatchNeverShowsASilentPrinterOnline)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.41.11", true));
+    Set("fault silent on");
+    const Outcome watch = Run({"status", "--watch", "--seconds", "3", "--address", "127.0.41.11"});
+    EXPECT_EQ(watch.status, 0) << watch.err;
+    EXPECT_EQ(watch.out.find(":green"), std::string::npos) << watch.out;
+    const auto lamps = LastLamps(watch.out);
+    EXPECT_EQ(lamps.at("offline"), "red") << watch.out;
+    EXPECT_EQ(lamps.at("paper-near-end"), "black") << watch.out;
+    EXPECT_TRUE(watch.out.ends_with("offline:red  (the printer does not answer)\n")) << watch.out;
 }
 
 TEST_F(StatusCommand, SilentPrinterExitsWithOne)

@@ -52,7 +52,8 @@ TEST_F(NetLink, NothingListeningReportsTheConnectionFailure)
     const LinkResult failed = SendData("abc");
     EXPECT_EQ(failed.status, LinkStatus::Refused);
     EXPECT_EQ(failed.error, ECONNREFUSED);
-    EXPECT_EQ(StatusText(), kConnectFailed);
+    // After the design's text, the target and the system's reason, as the command line tells them.
+    EXPECT_EQ(StatusText(), kConnectFailed + " (127.0.32.2:9100: Connection refused)");
     EXPECT_EQ(SentTotal(), 0);
     EXPECT_FALSE(Link().IsOpen(PortKind::NET));
 
@@ -100,7 +101,7 @@ TEST_F(NetLink, VanishedPrinterReportsAndNextSendOpensAgain)
     std::this_thread::sleep_for(100ms);
 
     EXPECT_FALSE(SendData("y"));
-    EXPECT_EQ(StatusText(), kConnectFailed);
+    EXPECT_EQ(StatusText(), kConnectFailed + " (127.0.32.4:9100: Connection refused)");
     EXPECT_FALSE(Link().IsOpen(PortKind::NET));
 
     listener = std::make_unique<test::Listener>("127.0.32.4");
@@ -144,7 +145,7 @@ TEST_F(NetLink, NoAddressAndBroadcastAreRefused)
         test::Reconfigure([&](PortConfig& c) { c.printerAddress = *ParseIpv4(address); });
         const LinkResult result = SendData("secret");
         EXPECT_FALSE(result) << address;
-        EXPECT_EQ(StatusText(), kConnectFailed);
+        EXPECT_EQ(StatusText(), kConnectFailed + " (" + address + ":9100: Cannot assign requested address)");
     }
     EXPECT_EQ(local.accept(100ms), -1);
 }

@@ -111,6 +111,30 @@ TEST_F(CliLan, ReaddressChangesOnlyWhatIsGivenOfThatPrinter)
         EXPECT_EQ(Saves(*host), 1); // the first request, which every printer heard
 }
 
+// A printer that keeps a static address needs an address and a subnet mask: 0.0.0.0 (given, or
+// as the printer reported it) or a mask that is no row of ones is refused after the search, and
+// nothing is sent. With --dhcp they do not count.
+TEST_F(CliLan, ReaddressRefusesWhatTakesThePrinterOffTheNetwork)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--ip", "0.0.0.0"}, "The IP address 0.0.0.0 would take the printer off the network"},
+        {{"--mask", "0.0.0.0"}, "The subnet mask 0.0.0.0 cannot be used"},
+        {{"--mask", "255.255.255.1"}, "bad value '255.255.255.1' for --mask"},
+        {{"--ip", "10.19.1.300"}, "bad value '10.19.1.300' for --ip"},
+    };
+    for (const auto& [options, message] : cases) {
+        std::vector<std::string> args{"readdress", "02-51-00-00-00-0B", "--seconds", "1"};
+        args.insert(args.end(), options.begin(), options.end());
+        const auto refused = Run(args);
+        EXPECT_EQ(refused.status, 2) << refused.err;
+        EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(Saves(*lan->printers[1]), 0);
+    const auto dhcp = Run({"readdress", "02-51-00-00-00-0B", "--seconds", "1", "--ip", "0.0.0.0", "--dhcp"});
+    EXPECT_EQ(dhcp.status, 0) << dhcp.err;
+    ASSERT_TRUE(WaitFor([&] { return lan->printers[1]->Network()["dhcp"] == true; }));
+}
+
 TEST_F(CliLan, NothingAnswersASearchOnAHostAlone)
 {
     const NetNamespace alone; // a host without a network card
@@ -142,6 +166,30 @@ TEST(NetadminCli, BadInputIsRefusedBeforeAnythingIsSent)
         const auto outcome = RunQuorlinctl(dir.path(), args);
         EXPECT_EQ(outcome.status, 2) << ::testing::PrintToString(args) << outcome.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "x.bin"));
+    }
+}
+
+// An address with a field above 255 is never cut down to 255: each command that takes one refuses
+// it as bad input, naming the option or address, and sends nothing.
+TEST(NetadminCli, AnAddressFieldAbove255IsRefusedNamingIt)
+{
+    quorlin::test::TempDir dir;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"set", "ip", "192.168.1.300"}, "IP Address: 192.168.1.300 is no address; each of its four fields is 0 to 255."},
+        {{"set", "net", "--mask", "255.255.256.0"}, "--mask: 255.255.256.0 is no address;"},
+        {{"set", "gateway", "192.168.1.999"}, "GateWay Address: 192.168.1.999 is no address;"},
+        {{"wifi", "--ip", "10.0.0.300"}, "--ip: \"10.0.0.300\" is no IPv4 address"},
+        {{"net", "set-address", "10.0.0.256"}, "bad NEW address '10.0.0.256'"},
+        {{"net", "set-id", "1.2.3.999"}, "bad ID '1.2.3.999'"},
+        {{"status", "--address", "127.0.0.300"}, "bad value '127.0.0.300' in --address"},
+    };
+    for (auto [args, message] : cases) {
+        args.insert(args.end(), {"--output", (dir / "x.bin").string()});
+        const auto outcome = RunQuorlinctl(dir.path(), args);
+        EXPECT_EQ(outcome.status, 2) << ::testing::PrintToString(args) << outcome.err;
+        EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "x.bin"));
+        EXPECT_EQ(quorlin::test::ReadFile(dir / "Printer.ini").find("[NET]"), std::string::npos) << "nothing stored";
     }
 }
 
@@ -199,17 +247,18 @@ TEST_F(NetadminCliPrinters, SetIdAndConnectTestOverTheNetwork)
 
     const auto test = RunQuorlinctl(dir.path(), {"--port", "net", "--address", "127.63.0.1", "net", "connect-test"});
     EXPECT_EQ(test.status, 0) << test.err;
-    EXPECT_EQ(test.out, "Connection successful\n");
+    EXPECT_EQ(test.out, "Connection successful (127.63.0.1:9100)\n");
 
     ASSERT_EQ(printer.Control("fault refuse on"), "ok");
     const auto refused =
         RunQuorlinctl(dir.path(), {"net", "set-id", "1.2.3.4", "--port", "net", "--address", "127.63.0.1"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out.substr(0, 26), "Network connection failed!");
+    EXPECT_TRUE(refused.out.ends_with("increase timeout (127.63.0.1:4000: Connection refused)\n")) << refused.out;
     EXPECT_NE(refused.err.find("127.63.0.1:4000: "), std::string::npos) << refused.err;
     const auto failed = RunQuorlinctl(dir.path(), {"net", "connect-test", "--port", "net", "--address", "127.63.0.1"});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.out, "Connection fails\n");
+    EXPECT_EQ(failed.out, "Connection fails (127.63.0.1:9100: Connection refused)\n");
     EXPECT_NE(failed.err.find("127.63.0.1:9100: "), std::string::npos) << failed.err;
 }
 
@@ -253,13 +302,15 @@ TEST_F(NetadminCliPrinters, WatchShowsTheMonitorsLamps)
                               "paper-near-end:green drawer-open:green feed-button:green cutter-error:green "
                               "cover-open:green paper-out:red offline:green";
     EXPECT_NE(std::find(lines.begin(), lines.end(), lamps), lines.end()) << watched.out;
-    // Nobody at .8: its lamps are black, with the online lamp green while it tries to connect.
+    // Nobody at .8: all its lamps stay black, none green while it tries to connect.
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                            [](const std::string& l) {
-                               return l.starts_with("127.63.0.8 ") && l.ends_with("paper-out:black offline:green");
+                               return l.starts_with("127.63.0.8 ") && l.ends_with("paper-out:black offline:black");
                            }),
               lines.end())
         << watched.out;
+    for (const auto& line : lines)
+        EXPECT_TRUE(!line.starts_with("127.63.0.8 ") || line.find(":green") == std::string::npos) << line;
     EXPECT_EQ(watched.out.find('\x1b'), std::string::npos); // no colours into a file
 }
 

@@ -139,18 +139,48 @@ TEST_F(MonitorTest, FourEmptyAnswersKeepTheConnectionAndFiveCloseIt)
     const auto after = watch.painted();
     const auto lost = std::find(after.begin(), after.end(), "BBBBBBBBBR");
     ASSERT_NE(lost, after.end());
-    ASSERT_NE(std::next(lost), after.end());
-    EXPECT_EQ(*std::next(lost), "BBBBBBBBBG"); // then it connects again
-    ASSERT_TRUE(watch.WaitForLamps("GGGGRGGGGR"));
+    ASSERT_TRUE(watch.WaitForLamps("GGGGRGGGGR")); // it connects again and the answers come back
+    // Nothing turned green between the lost connection and the next answer.
+    const auto again = watch.painted();
+    const auto next = std::find(again.begin() + (lost - after.begin()), again.end(), "GGGGRGGGGR");
+    for (auto it = again.begin() + (lost - after.begin()); it != next; ++it)
+        EXPECT_EQ(it->find('G'), std::string::npos) << *it;
+}
+
+// A printer that takes the connection but never answers shows nothing of its state: no lamp turns
+// green, lamps 0 to 8 stay black and the online lamp red, through every reconnection, and the
+// status line says once that it does not answer. The lamps come back with its first answer.
+TEST_F(MonitorTest, ASilentPrinterIsNeverShownOnline)
+{
+    Control("status bytes 04 00 00 00");
+    Control("fault silent on");
+    ASSERT_TRUE(watch.monitor().Start(address, port));
+    ASSERT_TRUE(WaitFor([&] { return Count("connected") >= 3; }, 10000ms)) << "five misses close each connection";
+    for (const auto& lamps : watch.painted())
+        EXPECT_EQ(lamps.find('G'), std::string::npos) << lamps;
+    EXPECT_EQ(watch.latest(), "BBBBBBBBBR");
+    const std::string silent =
+        "Network monitoring: the printer 127.0.15.1:" + std::to_string(port) + " does not answer!";
+    EXPECT_EQ(watch.lines(), std::vector<std::string>{silent});
+
+    Control("fault silent off");
+    ASSERT_TRUE(watch.WaitForLamps("GGGGGGGGGG"));
+    EXPECT_EQ(watch.lines(),
+              (std::vector<std::string>{silent, "Network monitoring connection is successful, are monitoring!"}));
+    // Silent again after answers: the lamps keep the last answer for four misses, then go.
+    Control("fault silent on");
+    ASSERT_TRUE(watch.WaitForLamps("BBBBBBBBBR"));
+    EXPECT_EQ(watch.lines().back(), silent);
 }
 
 TEST_F(MonitorTest, StopDuringThePauseAfterAFailedConnectionEndsTheWorkerAtOnce)
 {
     Control("fault refuse on");
     ASSERT_TRUE(watch.monitor().Start(address, port));
-    // Lamp 9 green while connecting, then all black for the pause.
+    // Black from the start (nothing read), and black again for the pause: no lamp is green
+    // before an answer.
     ASSERT_TRUE(WaitFor([&] { return watch.painted().size() >= 2; }, 8000ms));
-    EXPECT_EQ(watch.painted()[0], "BBBBBBBBBG");
+    EXPECT_EQ(watch.painted()[0], "BBBBBBBBBB");
     EXPECT_EQ(watch.painted()[1], "BBBBBBBBBB");
     const auto before = std::chrono::steady_clock::now();
     watch.monitor().Stop();

@@ -171,7 +171,8 @@ TEST_F(Delivery, StoppedThenKilledPrinterGetsNothingCounted)
     const LinkResult sent = SendData(Block(4 << 20));
     killer.join();
     EXPECT_FALSE(sent);
-    EXPECT_EQ(StatusText(), kConnectFailed) << "the reconnection failed too";
+    EXPECT_EQ(StatusText(), kConnectFailed + " (" + Address() + ":9100: Connection refused)")
+        << "the reconnection failed too";
     EXPECT_EQ(SentTotal(), 6);
     EXPECT_EQ(printer.Logged(), 6u);
 }
@@ -183,7 +184,7 @@ TEST_F(Delivery, RefusedConnectionSendsNothing)
     ASSERT_EQ(printer.Control("fault refuse on"), "ok\n");
     const LinkResult sent = SendData("x");
     EXPECT_EQ(sent.status, LinkStatus::Refused);
-    EXPECT_EQ(StatusText(), kConnectFailed);
+    EXPECT_EQ(StatusText(), kConnectFailed + " (" + Address() + ":9100: Connection refused)");
     EXPECT_EQ(SentTotal(), 0);
     EXPECT_EQ(printer.Logged(), 0u);
 }

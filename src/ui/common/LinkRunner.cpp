@@ -48,10 +48,12 @@ bool LinkRunner::start(Job job, std::function<void(const LinkResult&)> done)
         OnWindowThread(this, [this, at, total] { emit progress(at, total); });
     };
     callbacks.finished = [this, done = std::move(done)](const LinkResult& result) {
+        // The job has ended before its outcome shows: a box that `done` opens stands over a
+        // window whose busy bar and pointer have stopped.
         OnWindowThread(this, [this, done, result] {
+            emit jobFinished(result.ok());
             if (done)
                 done(result);
-            emit jobFinished(result.ok());
         });
     };
     if (!m_worker->Start(std::move(job), std::move(callbacks))) {

@@ -61,7 +61,7 @@ void CComSetDialog::buildControls()
     m_timeout = new QComboBox(net);
     for (int s = 1; s <= 30; ++s)
         m_timeout->addItem(QStringLiteral("%1s").arg(s));
-    m_monitorIp = new quorlin::ui::IpAddressEdit(net);
+    m_monitorIp = new quorlin::ui::IpAddressEdit("MonitorIP:", net);
     m_default = new QCheckBox(TranslateQ("Default IP:"), net);
     auto* note =
         new QLabel(TranslateQ("(Sure the printer is properly connected but the connection fails,you can try to "
@@ -106,6 +106,8 @@ void CComSetDialog::onDefaultToggled(bool follows)
 
 void CComSetDialog::accept()
 {
+    if (!m_monitorIp->take())
+        return; // a field above 255: the dialog stays open and nothing is kept
     // A list left without a choice (a value outside its range came in) keeps the old value.
     if (m_dataBits->currentIndex() >= 0)
         m_values.dataBits = m_dataBits->currentIndex() + 4;

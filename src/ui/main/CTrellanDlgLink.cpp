@@ -29,7 +29,7 @@ constexpr const char* kKindTexts[] = {"LPT:", "COM:", "USB:", "NET:"};
 
 bool CTrellanDlg::takeValues()
 {
-    if (!m_composer->takeValues())
+    if (!m_composer->takeValues() || !m_network->take(NetworkGroupPanel::Field::Printer))
         return false;
     takePortValues();
     return true;
@@ -44,7 +44,9 @@ void CTrellanDlg::takePortValues()
     const int flow = m_ports->flowEntry();
     m_port.framing.hardwareFlow =
         flow == static_cast<int>(quorlin::FlowEntry::Rts) || flow == static_cast<int>(quorlin::FlowEntry::RtsXonXoff);
-    m_port.printerAddress = quorlin::ParseIpv4(m_network->printerIp().toStdString()).value_or(0);
+    // An address with a field above 255 is refused by takeValues; the last one taken stays.
+    if (const auto address = quorlin::ParseIpv4(m_network->printerIp().toStdString()))
+        m_port.printerAddress = *address;
     quorlin::Console().printerClass = m_ports->printerClass();
 }
 
@@ -200,10 +202,11 @@ void CTrellanDlg::onFlowChosen(int entry)
 // field says.
 void CTrellanDlg::onPrinterAddressEdited(const QString& address)
 {
-    const std::uint32_t parsed = quorlin::ParseIpv4(address.toStdString()).value_or(0);
-    if (parsed == m_port.printerAddress)
+    // A field above 255 is told when a command takes the address; until then the last one stays.
+    const auto parsed = quorlin::ParseIpv4(address.toStdString());
+    if (!parsed || *parsed == m_port.printerAddress)
         return;
-    m_port.printerAddress = parsed;
+    m_port.printerAddress = *parsed;
     postConfiguration();
 }
 

@@ -4,26 +4,17 @@
 #include "ui/main/CTrellanDlg.h"
 
 #include "console/ConsoleState.h"
+#include "link/NetFailure.h"
 #include "netadmin/NetCommands.h"
-#include "ui/network/CDlgAutoIp.h"
-#include "ui/network/CNetMonitor.h"
 #include "ui/common/InfoBox.h"
 #include "ui/main/NetworkGroupPanel.h"
+#include "ui/network/CDlgAutoIp.h"
+#include "ui/network/CNetMonitor.h"
 #include "ui/network/PingWindow.h"
 
 #include <QPushButton>
 
 namespace na = quorlin::netadmin;
-
-namespace {
-
-// An address field's value; the fields always hold a complete address.
-std::uint32_t FieldAddress(const QString& text)
-{
-    return quorlin::ParseIpv4(text.toStdString()).value_or(0);
-}
-
-} // namespace
 
 void CTrellanDlg::connectNetworkGroup()
 {
@@ -66,7 +57,8 @@ void CTrellanDlg::onConnectTest()
     runJob(na::ConnectTestJob(), [self = QPointer(this)](const quorlin::LinkResult& result) {
         if (!self)
             return;
-        quorlin::ui::InfoBox(self, QString::fromStdString(na::ConnectTestReport(result.ok())));
+        quorlin::ui::InfoBox(self, QString::fromStdString(na::ConnectTestReport(result, self->m_port.printerAddress,
+                                                                                self->m_port.printerPort)));
         self->takeMonitorTarget();
     });
 }
@@ -76,6 +68,10 @@ void CTrellanDlg::onSetAddress()
     if (!takeValues())
         return;
     refreshLocalAddress();
+    const auto local = m_network->take(NetworkGroupPanel::Field::Local);
+    const auto newAddress = local ? m_network->take(NetworkGroupPanel::Field::New) : std::nullopt;
+    if (!newAddress)
+        return;
     const QString newIp = m_network->newIp();
     const bool overNetwork = m_port.kind == quorlin::PortKind::NET;
     auto outcome = std::make_shared<na::SetAddressOutcome>();
@@ -83,7 +79,8 @@ void CTrellanDlg::onSetAddress()
         // Through the selected port the link's own report stands in the status line.
         if (!self || !overNetwork)
             return;
-        QString text = QString::fromStdString(na::SetAddressReport(outcome->result));
+        QString text =
+            QString::fromStdString(quorlin::WithReason(na::SetAddressReport(outcome->result), outcome->reason));
         for (const auto& note : outcome->notes)
             text += QLatin1Char('\n') + QString::fromStdString(note);
         if (outcome->result == na::NetResult::Sent) {
@@ -92,14 +89,14 @@ void CTrellanDlg::onSetAddress()
         }
         quorlin::ui::InfoBox(self, text);
     };
-    if (runJob(na::SetAddressJob(FieldAddress(m_network->localIp()), FieldAddress(newIp), outcome), done) &&
-        overNetwork)
+    if (runJob(na::SetAddressJob(*local, *newAddress, outcome), done) && overNetwork)
         takeMonitorTarget();
 }
 
 void CTrellanDlg::onSetId()
 {
-    runJob(na::SetIdJob(FieldAddress(m_network->newId())));
+    if (const auto id = m_network->take(NetworkGroupPanel::Field::NewId))
+        runJob(na::SetIdJob(*id));
 }
 
 void CTrellanDlg::onDhcp(bool on)
@@ -111,7 +108,7 @@ void CTrellanDlg::onPing()
 {
     if (!takeValues())
         return;
-    auto* window = new PingWindow(FieldAddress(m_network->printerIp()));
+    auto* window = new PingWindow(m_port.printerAddress);
     addSatellite(window);
     window->show();
 }

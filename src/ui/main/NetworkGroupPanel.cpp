@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 NetworkGroupPanel::NetworkGroupPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("networkGroup"));
@@ -28,15 +30,15 @@ NetworkGroupPanel::NetworkGroupPanel(QWidget* parent) : QWidget(parent)
             m_texts.add(b, key);
         return b;
     };
-    const auto field = [&](const char* name) {
-        auto* edit = new quorlin::ui::IpAddressEdit(group);
+    const auto field = [&](const char* name, const char* labelKey) {
+        auto* edit = new quorlin::ui::IpAddressEdit(labelKey, group);
         edit->setObjectName(QString::fromLatin1(name));
         return edit;
     };
-    m_localIp = field("localIp");
-    m_printerIp = field("printerIp");
-    m_newIp = field("newIp");
-    m_newId = field("newId");
+    m_localIp = field("localIp", "Local IP:");
+    m_printerIp = field("printerIp", "Printer IP:");
+    m_newIp = field("newIp", "New IP:");
+    m_newId = field("newId", "New ID:");
 
     grid->addWidget(label("本机IP:", "Local IP:"), 0, 0);
     grid->addWidget(m_localIp, 0, 1);
@@ -100,6 +102,12 @@ QString NetworkGroupPanel::newId() const
 void NetworkGroupPanel::setNewId(const QString& address)
 {
     m_newId->setText(address);
+}
+
+std::optional<std::uint32_t> NetworkGroupPanel::take(Field field) const
+{
+    const std::array fields{m_localIp, m_printerIp, m_newIp, m_newId};
+    return fields[static_cast<std::size_t>(field)]->take();
 }
 
 QPushButton* NetworkGroupPanel::button(const char* name) const

@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
+
 class QPushButton;
 namespace quorlin::ui {
 class IpAddressEdit;
@@ -26,6 +29,10 @@ public:
     void setNewIp(const QString& address);
     QString newId() const;
     void setNewId(const QString& address);
+
+    enum class Field { Local, Printer, New, NewId };
+    // A field's address; a field above 255 shows the message naming it and gives nullopt.
+    std::optional<std::uint32_t> take(Field field) const;
 
     // A network command's button by its object name ("refresh", "ping", "connectTest", ...).
     QPushButton* button(const char* name) const;

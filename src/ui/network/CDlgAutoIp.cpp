@@ -14,11 +14,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,10 +34,7 @@ QByteArray MacBytes(const na::MacAddress& mac)
     return QByteArray(reinterpret_cast<const char*>(mac.data()), static_cast<int>(mac.size()));
 }
 
-std::uint32_t AddressOf(const quorlin::ui::IpAddressEdit* edit)
-{
-    return quorlin::ParseIpv4(edit->address().toStdString()).value_or(0);
-}
+enum Column { kMacColumn, kAddressColumn };
 
 QString Dotted(std::uint32_t address)
 {
@@ -76,11 +74,12 @@ CDlgAutoIp::CDlgAutoIp(QWidget* parent)
     quorlin::ui::ApplyCommonLook(this);
     buildControls();
     m_texts.apply();
+    m_list->setHeaderLabels({TranslateQ("MAC"), TranslateQ("IP Address")});
     setWindowTitle(TranslateQ("Auto Set IP"));
     applyDhcpBox();
 
     connect(m_searchButton, &QPushButton::clicked, this, &CDlgAutoIp::onSearch);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &CDlgAutoIp::onEntryDoubleClicked);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &CDlgAutoIp::onEntryDoubleClicked);
     connect(m_dhcp, &QCheckBox::toggled, this, &CDlgAutoIp::applyDhcpBox);
     connect(m_save, &QPushButton::clicked, this, &CDlgAutoIp::onSave);
     connect(m_testPrint, &QPushButton::clicked, this, &CDlgAutoIp::onTestPrint);
@@ -98,21 +97,27 @@ void CDlgAutoIp::buildControls()
 {
     m_searchButton = m_texts.add(new QPushButton(QStringLiteral("Search"), this), "Search");
     m_searchButton->setObjectName(QStringLiteral("search"));
-    m_list = new QListWidget(this);
+    // The MAC is the list's key and order; the address beside it tells the printers apart.
+    m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("printers"));
+    m_list->setColumnCount(2);
+    m_list->setRootIsDecorated(false);
     m_list->setSortingEnabled(true);
-    m_list->setMinimumWidth(170);
+    m_list->sortByColumn(kMacColumn, Qt::AscendingOrder);
+    m_list->header()->setSectionsClickable(false);
+    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_list->setMinimumWidth(260);
 
     auto* group = m_texts.add(new QGroupBox(QStringLiteral("Setting"), this), "Setting");
-    const auto field = [&](const char* name) {
-        auto* edit = new quorlin::ui::IpAddressEdit(group);
+    const auto field = [&](const char* name, const char* labelKey) {
+        auto* edit = new quorlin::ui::IpAddressEdit(labelKey, group);
         edit->setObjectName(QString::fromLatin1(name));
         return edit;
     };
     const auto label = [&](const char* key) { return m_texts.add(new QLabel(QString::fromLatin1(key), group), key); };
-    m_ip = field("ipAddress");
-    m_mask = field("subnetMask");
-    m_gateway = field("gateway");
+    m_ip = field("ipAddress", "IP Address");
+    m_mask = field("subnetMask", "Subnet Mask");
+    m_gateway = field("gateway", "GateWay");
     m_dhcp = m_texts.add(new QCheckBox(QStringLiteral("DHCP Setting(Use DHCP)"), group), "DHCP Setting(Use DHCP)");
     m_dhcp->setObjectName(QStringLiteral("dhcp"));
     m_port = new QLineEdit(QStringLiteral("9100"), group);
@@ -170,10 +175,10 @@ void CDlgAutoIp::onFound(const na::AutoIpEntry& entry, unsigned generation)
 {
     if (generation != m_generation)
         return;
-    auto* item = new QListWidgetItem(QString::fromStdString(na::MacText(entry.mac)));
-    item->setData(Qt::UserRole, MacBytes(entry.mac));
-    m_list->addItem(item);
-    m_list->setCurrentRow(0);
+    auto* item = new QTreeWidgetItem({QString::fromStdString(na::MacText(entry.mac)), Dotted(entry.address)});
+    item->setData(kMacColumn, Qt::UserRole, MacBytes(entry.mac));
+    m_list->addTopLevelItem(item);
+    m_list->setCurrentItem(m_list->topLevelItem(0));
 }
 
 void CDlgAutoIp::onProblem(const QString& text)
@@ -190,10 +195,10 @@ void CDlgAutoIp::onProblem(const QString& text)
 
 std::optional<na::AutoIpEntry> CDlgAutoIp::selectedEntry() const
 {
-    const QListWidgetItem* item = m_list->currentItem();
+    const QTreeWidgetItem* item = m_list->currentItem();
     if (!item || !item->isSelected())
         return std::nullopt;
-    const QByteArray bytes = item->data(Qt::UserRole).toByteArray();
+    const QByteArray bytes = item->data(kMacColumn, Qt::UserRole).toByteArray();
     na::MacAddress mac{};
     if (bytes.size() != static_cast<int>(mac.size()))
         return std::nullopt;
@@ -201,7 +206,7 @@ std::optional<na::AutoIpEntry> CDlgAutoIp::selectedEntry() const
     return m_search.Find(mac);
 }
 
-void CDlgAutoIp::onEntryDoubleClicked(QListWidgetItem* item)
+void CDlgAutoIp::onEntryDoubleClicked(QTreeWidgetItem* item)
 {
     m_list->setCurrentItem(item);
     const auto entry = selectedEntry();
@@ -226,10 +231,22 @@ void CDlgAutoIp::applyDhcpBox()
 void CDlgAutoIp::onSave()
 {
     const auto target = selectedEntry();
-    if (!target)
+    if (!target) {
+        quorlin::ui::InfoBox(this, TranslateQ("Please choose a printer from the list"));
         return;
+    }
     // The boxes are sent as they stand, also while DHCP disables them.
-    const na::AddressSettings settings{AddressOf(m_ip), AddressOf(m_mask), AddressOf(m_gateway), m_dhcp->isChecked()};
+    const auto ip = m_ip->take();
+    const auto mask = ip ? m_mask->take() : std::nullopt;
+    const auto gateway = mask ? m_gateway->take() : std::nullopt;
+    if (!gateway)
+        return;
+    const na::AddressSettings settings{*ip, *mask, *gateway, m_dhcp->isChecked()};
+    if (const std::string problem = na::AddressSettingsProblem(settings); !problem.empty()) {
+        quorlin::ui::InfoBox(this, QString::fromStdString(problem));
+        (settings.address == 0 ? m_ip : m_mask)->setFocus();
+        return;
+    }
     if (m_saving.valid())
         m_saving.wait();
     m_saving = std::async(std::launch::async, SendSave, *target, settings);
@@ -240,8 +257,11 @@ void CDlgAutoIp::onTestPrint()
     auto* runner = quorlin::ui::LinkRunner::Current();
     if (!runner)
         return;
+    const auto address = m_ip->take();
+    if (!address)
+        return;
     setCursor(Qt::BusyCursor);
-    const bool started = runner->start(na::WelcomePrintJob(AddressOf(m_ip), quorlin::Console().inputCodePage),
+    const bool started = runner->start(na::WelcomePrintJob(*address, quorlin::Console().inputCodePage),
                                        [self = QPointer(this)](const quorlin::LinkResult&) {
                                            if (self)
                                                self->unsetCursor();

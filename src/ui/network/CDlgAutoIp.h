@@ -11,18 +11,19 @@
 
 class QCheckBox;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QPushButton;
 namespace quorlin::ui {
 class IpAddressEdit;
 }
 
 // The network printer search: lists every printer that answers the UDP broadcast by its MAC,
-// shows what a printer reported when its entry is double-clicked, and broadcasts new address
-// settings to the chosen printer. It needs no printer link. The search runs on a worker of its
-// own until the next Search or the dialog's end; its findings reach the list on the window's
-// thread.
+// with the address it reported beside it, shows what a printer reported when its entry is
+// double-clicked, and broadcasts new address settings to the chosen printer; a static address
+// or mask that would take the printer off the network is refused. It needs no printer link. The
+// search runs on a worker of its own until the next Search or the dialog's end; its findings
+// reach the list on the window's thread.
 class CDlgAutoIp : public QDialog {
     Q_OBJECT
 
@@ -41,7 +42,7 @@ private:
     // dropped.
     void onFound(const quorlin::netadmin::AutoIpEntry& entry, unsigned generation);
     void onProblem(const QString& text);
-    void onEntryDoubleClicked(QListWidgetItem* item);
+    void onEntryDoubleClicked(QTreeWidgetItem* item);
     void applyDhcpBox();
     void onSave();
     void onTestPrint();
@@ -49,7 +50,7 @@ private:
 
     quorlin::ui::KeyedTexts m_texts;
     QPushButton* m_searchButton = nullptr;
-    QListWidget* m_list = nullptr;
+    QTreeWidget* m_list = nullptr;
     quorlin::ui::IpAddressEdit* m_ip = nullptr;
     quorlin::ui::IpAddressEdit* m_mask = nullptr;
     quorlin::ui::IpAddressEdit* m_gateway = nullptr;

@@ -54,9 +54,9 @@ CNetSetting::CNetSetting(std::shared_ptr<cmd::SecretStore> secrets, QWidget* par
 
 void CNetSetting::buildControls()
 {
-    m_ip = Named(new IpAddressEdit(this), "ip");
-    m_mask = Named(new IpAddressEdit(this), "mask");
-    m_gateway = Named(new IpAddressEdit(this), "gateway");
+    m_ip = Named(new IpAddressEdit("IP Address:", this), "ip");
+    m_mask = Named(new IpAddressEdit("NetMask Address:", this), "mask");
+    m_gateway = Named(new IpAddressEdit("GateWay Address:", this), "gateway");
     auto* net = new QGroupBox(TranslateQ("Net Settings"), this);
     auto* netGrid = new QGridLayout(net);
     int row = 0;
@@ -117,7 +117,8 @@ void CNetSetting::buildControls()
     layout->addLayout(buttons);
 
     const auto sendAddress = [this](IpAddressEdit* edit, cmd::Built (*build)(std::uint32_t)) {
-        quorlin::ui::SendBuilt(this, build(address(edit)));
+        if (const auto address = edit->take())
+            quorlin::ui::SendBuilt(this, build(*address));
     };
     connect(setIp, &QPushButton::clicked, this, [=, this] { sendAddress(m_ip, cmd::SetPrinterIp); });
     connect(setMask, &QPushButton::clicked, this, [=, this] { sendAddress(m_mask, cmd::SetPrinterMask); });
@@ -147,9 +148,14 @@ void CNetSetting::load()
     m_encryption->setCurrentIndex(w.encryption);
 }
 
-std::uint32_t CNetSetting::address(IpAddressEdit* edit) const
+std::optional<cmd::NetAddresses> CNetSetting::addresses()
 {
-    return quorlin::ParseIpv4(edit->address().toStdString()).value_or(0);
+    const auto ip = m_ip->take();
+    const auto mask = ip ? m_mask->take() : std::nullopt;
+    const auto gateway = mask ? m_gateway->take() : std::nullopt;
+    if (!gateway)
+        return std::nullopt;
+    return cmd::NetAddresses{*ip, *mask, *gateway};
 }
 
 std::optional<cmd::WifiSettings> CNetSetting::wifiToSend()
@@ -169,9 +175,11 @@ std::optional<cmd::WifiSettings> CNetSetting::wifiToSend()
 // The Printer.ini writes follow a send that reached the printer.
 void CNetSetting::onSetAddresses()
 {
-    const cmd::NetAddresses a{address(m_ip), address(m_mask), address(m_gateway)};
-    quorlin::ui::SendBuilt(this, cmd::SetPrinterAddresses(a.ip, a.mask, a.gateway), {},
-                           [a] { return cmd::Kept{cmd::SaveNetAddresses(a)}; });
+    const auto a = addresses();
+    if (!a)
+        return;
+    quorlin::ui::SendBuilt(this, cmd::SetPrinterAddresses(a->ip, a->mask, a->gateway), {},
+                           [a = *a] { return cmd::Kept{cmd::SaveNetAddresses(a)}; });
 }
 
 void CNetSetting::onSetWifi()
@@ -185,12 +193,15 @@ void CNetSetting::onSetWifi()
 
 void CNetSetting::onSetAll()
 {
-    const cmd::NetAddresses a{address(m_ip), address(m_mask), address(m_gateway)};
+    const auto a = addresses();
+    if (!a)
+        return;
     const auto w = wifiToSend();
     if (!w)
         return;
-    quorlin::ui::SendBuilt(this, cmd::SetNetworkAndWifi(a.ip, a.mask, a.gateway, *w, quorlin::Console().inputCodePage),
-                           {}, [a, w = *w, secrets = m_secrets] {
+    quorlin::ui::SendBuilt(this,
+                           cmd::SetNetworkAndWifi(a->ip, a->mask, a->gateway, *w, quorlin::Console().inputCodePage), {},
+                           [a = *a, w = *w, secrets = m_secrets] {
                                cmd::Kept kept = KeepWifi(w, *secrets);
                                kept.fileWritten = cmd::SaveNetAddresses(a) && kept.fileWritten;
                                return kept;

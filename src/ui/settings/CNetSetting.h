@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/CommandSettings.h"
 #include "commands/NetworkCommands.h"
 
 #include <QDialog>
@@ -36,7 +37,8 @@ public:
 private:
     void buildControls();
     void load();
-    std::uint32_t address(quorlin::ui::IpAddressEdit* edit) const;
+    // The three address boxes; nullopt after the message about a field above 255.
+    std::optional<quorlin::commands::NetAddresses> addresses();
     // The WiFi boxes; nullopt when the password is empty for an encryption that needs one and
     // the user chose not to send it.
     std::optional<quorlin::commands::WifiSettings> wifiToSend();

@@ -1,5 +1,7 @@
 #include "ui/main/CComSetDialog.h"
 
+#include "ui/common/InfoBox.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -59,6 +61,23 @@ private slots:
         QCOMPARE(v.stopBits, 1);
         QCOMPARE(v.timeoutSeconds, 30);
         QCOMPARE(v.monitorAddress, QStringLiteral("10.1.2.0"));
+    }
+
+    // A monitor address with a field above 255 keeps the dialog open and nothing is kept.
+    void aMonitorAddressAbove255IsRefused()
+    {
+        QStringList messages;
+        quorlin::ui::SetInfoBoxObserver([&](const QString& text) { messages << text; });
+        CComSetDialog dialog(current(), QStringLiteral("192.168.1.50"));
+        dialog.show();
+        lists(dialog)[3]->setCurrentIndex(0);
+        dialog.findChild<QLineEdit*>()->setText(QStringLiteral("10.0.0.300"));
+        dialog.accept();
+        quorlin::ui::SetInfoBoxObserver(nullptr);
+        QCOMPARE(messages, QStringList{"MonitorIP: 10.0.0.300 is no address; each of its four fields is 0 to 255."});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.values().monitorAddress, QStringLiteral("10.0.0.9"));
+        QCOMPARE(dialog.values().timeoutSeconds, 5);
     }
 
     void defaultBoxFollowsThePrinterAndIsStoredAtOnce()

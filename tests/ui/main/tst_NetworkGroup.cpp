@@ -5,20 +5,22 @@
 #include "PrinterHost.h"
 
 #include "console/ConsoleState.h"
+#include "console/Settings.h"
 #include "link/PrinterLink.h"
 #include "netadmin/NetCommands.h"
 #include "support/TempDir.h"
-#include "ui/network/CDlgAutoIp.h"
-#include "ui/network/CNetMonitor.h"
-#include "ui/main/CTrellanDlg.h"
 #include "ui/common/InfoBox.h"
 #include "ui/common/IpAddressEdit.h"
 #include "ui/common/LinkRunner.h"
+#include "ui/main/CTrellanDlg.h"
+#include "ui/network/CDlgAutoIp.h"
+#include "ui/network/CNetMonitor.h"
 #include "ui/network/PingWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <ifaddrs.h>
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<quorlin::test::TempDir> m_dir;
     std::unique_ptr<quorlin::test::ScopedEnv> m_config;
     QStringList m_messages;
+    std::function<void()> m_atBox; // runs while a message box would show
 
     void writeIni(const std::string& text)
     {
@@ -107,7 +110,11 @@ private:
 private slots:
     void initTestCase()
     {
-        quorlin::ui::SetInfoBoxObserver([this](const QString& text) { m_messages << text; });
+        quorlin::ui::SetInfoBoxObserver([this](const QString& text) {
+            m_messages << text;
+            if (m_atBox)
+                m_atBox();
+        });
     }
 
     void init()
@@ -116,6 +123,7 @@ private slots:
         m_config = std::make_unique<quorlin::test::ScopedEnv>("QUORLIN_CONFIG_DIR", m_dir->path().string());
         quorlin::Console().monitorFollowsPrinter = true;
         m_messages.clear();
+        m_atBox = nullptr;
     }
 
     void cleanup()
@@ -194,16 +202,25 @@ private slots:
         QVERIFY2(status(*w).startsWith(QStringLiteral("Network connection failed!")), qPrintable(status(*w)));
     }
 
-    // The connection test leaves its connection open for the next send, and reports in a box.
+    // The connection test leaves its connection open for the next send, and reports in a box
+    // that names the printer and, on a failure, the system's reason. The box stands over a window
+    // whose busy bar and pointer have stopped.
     void connectTestKeepsItsConnection()
     {
         TcpPrinter printer("127.61.1.2");
         auto w = openWindow(3, "127.61.1.2");
         quorlin::Console().setMonitorAddress("");
+        QStringList atBox;
+        m_atBox = [&] {
+            const bool busy = w->findChild<QWidget*>(QStringLiteral("jobProgress"))->isVisibleTo(w.get());
+            atBox << QStringLiteral("bar %1, pointer %2").arg(busy ? "running" : "stopped").arg(w->cursor().shape());
+        };
+        const QString stopped = QStringLiteral("bar stopped, pointer %1").arg(Qt::ArrowCursor);
         click(*w, "connectTest");
         settle(*w);
-        QCOMPARE(m_messages, QStringList{"Connection successful"});
-        QCOMPARE(status(*w), QStringLiteral("Connection successful"));
+        QCOMPARE(m_messages, QStringList{"Connection successful (127.61.1.2:9100)"});
+        QCOMPARE(status(*w), QStringLiteral("Connection successful (127.61.1.2:9100)"));
+        QCOMPARE(atBox, QStringList{stopped});
         QCOMPARE(quorlin::Console().monitorAddress(), std::string("127.61.1.2"));
         w->findChild<QWidget*>(QStringLiteral("composer"))->setProperty("plainText", QStringLiteral("A"));
         click(*w, "send");
@@ -213,7 +230,66 @@ private slots:
         field(*w, "printerIp")->setText(QStringLiteral("127.61.1.3")); // nobody listens
         click(*w, "connectTest");
         settle(*w);
-        QCOMPARE(m_messages, (QStringList{"Connection successful", "Connection fails"}));
+        const QString fails = QStringLiteral("Connection fails (127.61.1.3:9100: Connection refused)");
+        QCOMPARE(m_messages, (QStringList{"Connection successful (127.61.1.2:9100)", fails}));
+        QCOMPARE(status(*w), fails);
+        QCOMPARE(atBox, QStringList(2, stopped));
+        m_atBox = nullptr;
+
+        // A send to nobody: the design's text, then the target and the reason.
+        click(*w, "send");
+        settle(*w);
+        QVERIFY2(status(*w).endsWith(QStringLiteral("you can try to increase timeout (127.61.1.3:9100: "
+                                                    "Connection refused)")),
+                 qPrintable(status(*w)));
+    }
+
+    // A field above 255 is refused with a message naming it: no job starts, nothing is sent,
+    // and the printer address kept in Printer.ini stays the one last taken.
+    void anAddressFieldAbove255IsRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("printer, connection test") << "printerIp"
+                                                  << "127.61.1.300"
+                                                  << "connectTest"
+                                                  << "Printer IP";
+        QTest::newRow("printer, send") << "printerIp"
+                                       << "127.61.256.2"
+                                       << "send"
+                                       << "Printer IP";
+        QTest::newRow("new address") << "newIp"
+                                     << "10.1.2.300"
+                                     << "setNewIp"
+                                     << "New IP";
+        QTest::newRow("new ID") << "newId"
+                                << "999.6.7.8"
+                                << "setNewId"
+                                << "New ID";
+    }
+
+    void anAddressFieldAbove255IsRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, button);
+        QFETCH(QString, label);
+        TcpPrinter printer("127.61.1.2");
+        {
+            auto w = openWindow(3, "127.61.1.2");
+            w->findChild<QWidget*>(QStringLiteral("composer"))->setProperty("plainText", QStringLiteral("A"));
+            QSignalSpy started(w->runner(), &quorlin::ui::LinkRunner::jobStarted);
+            this->field(*w, field.toLatin1().constData())->setText(text);
+            click(*w, button.toLatin1().constData());
+            settle(*w);
+            QCOMPARE(m_messages, QStringList{label + QStringLiteral(": ") + text +
+                                             QStringLiteral(" is no address; each of its four fields is 0 to 255.")});
+            QCOMPARE(started.count(), 0);
+            w->close();
+        }
+        QCOMPARE(quorlin::ReadSettingText("Printer Address", "IP", ""), std::string("127.61.1.2"));
     }
 
     void refreshShowsTheComputerAddress()
@@ -288,7 +364,7 @@ private slots:
         m_messages.clear();
         click(*w, "setNewIp");
         settle(*w);
-        QCOMPARE(m_messages, QStringList{"Connection fails!"});
+        QCOMPARE(m_messages, QStringList{"Connection fails! (10.18.1.20:4000: Connection refused)"});
         QCOMPARE(field(*w, "printerIp")->text(), QStringLiteral("10.18.1.20"));
         QCOMPARE(host.Network()["ip"], "10.18.1.77");
         w.reset();

@@ -122,7 +122,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(status(*w).startsWith(QStringLiteral("Connecting to 10.77.0.2:9100")), 2000);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000); // three attempts of one second
         probe.stop();
-        QCOMPARE(status(*w), kConnectFailed);
+        QVERIFY2(status(*w).startsWith(kConnectFailed + QStringLiteral(" (10.77.0.2:9100: ")), qPrintable(status(*w)));
         QVERIFY2(longestGap <= 100, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
 
         click(*w, "send");

@@ -18,8 +18,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -73,11 +73,12 @@ private:
         return found;
     }
 
-    static QStringList texts(const QListWidget* list)
+    // The list's column `column` from the top: 0 the MACs, 1 the addresses.
+    static QStringList texts(const QTreeWidget* list, int column = 0)
     {
         QStringList out;
-        for (int i = 0; i < list->count(); ++i)
-            out << list->item(i)->text();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(column);
         return out;
     }
 
@@ -88,9 +89,9 @@ private:
         child<QPushButton>(dialog, name)->click();
     }
 
-    static void doubleClick(QListWidget* list, int row)
+    static void doubleClick(QTreeWidget* list, int row)
     {
-        const QPoint at = list->visualItemRect(list->item(row)).center();
+        const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     }
@@ -138,11 +139,14 @@ private slots:
         CDlgAutoIp dialog;
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Auto Set IP"));
-        auto* list = child<QListWidget>(dialog, "printers");
+        auto* list = child<QTreeWidget>(dialog, "printers");
         clickOnTool(dialog, "search");
-        QTRY_COMPARE(list->count(), 3);
+        QTRY_COMPARE(list->topLevelItemCount(), 3);
         QCOMPARE(texts(list), (QStringList{"02-51-00-00-00-0B", "02-51-00-00-00-30", "02-51-00-00-00-A0"}));
-        QCOMPARE(list->currentRow(), 0);
+        // Each printer's address beside its MAC; the MAC keeps the order.
+        QCOMPARE(texts(list, 1), (QStringList{"10.17.1.12", "10.17.1.11", "192.168.123.100"}));
+        QCOMPARE(list->headerItem()->text(1), QStringLiteral("IP Address"));
+        QCOMPARE(list->currentItem(), list->topLevelItem(0));
         // Selecting alone fills nothing.
         QCOMPARE(child<QLineEdit>(dialog, "ipAddress")->text(), QString());
 
@@ -157,7 +161,7 @@ private slots:
 
         // A second search starts afresh and finds the same printers again.
         clickOnTool(dialog, "search");
-        QTRY_COMPARE(list->count(), 3);
+        QTRY_COMPARE(list->topLevelItemCount(), 3);
         QCOMPARE(texts(list).first(), QStringLiteral("02-51-00-00-00-0B"));
         QVERIFY(m_messages.isEmpty());
 
@@ -174,19 +178,21 @@ private slots:
             QSKIP("network namespaces need root and iproute2");
         CDlgAutoIp dialog;
         dialog.show();
-        auto* list = child<QListWidget>(dialog, "printers");
+        auto* list = child<QTreeWidget>(dialog, "printers");
         auto& printers = m_lan->printers;
         auto& chosen = *printers[1]; // -0B, port 9101
         const auto others = std::make_pair(printers[0]->Network(), printers[2]->Network());
 
-        // Nothing listed and nothing selected: Save sends nothing and says nothing.
+        // Nothing listed, or nothing selected: Save asks for a printer and sends nothing.
         clickOnTool(dialog, "save");
         clickOnTool(dialog, "search");
-        QTRY_COMPARE(list->count(), 3);
+        QTRY_COMPARE(list->topLevelItemCount(), 3);
         list->clearSelection();
         clickOnTool(dialog, "save");
         QTest::qWait(300);
         QCOMPARE(saveCount(chosen), 0);
+        QCOMPARE(m_messages, QStringList(2, QStringLiteral("Please choose a printer from the list")));
+        m_messages.clear();
 
         // Only the address changed: the reported mask and gateway go with it, and port 9100.
         doubleClick(list, 0);
@@ -216,6 +222,71 @@ private slots:
         QVERIFY(m_messages.isEmpty());
     }
 
+    // Right after a search the first printer is selected and the boxes are empty: with a static
+    // address, Save refuses what would take the printer off the network, and a field above 255,
+    // each with its message, and sends nothing. With DHCP the boxes do not matter.
+    void saveRefusesAddressesThatTakeThePrinterOffTheNetwork()
+    {
+        if (!buildLan())
+            QSKIP("network namespaces need root and iproute2");
+        CDlgAutoIp dialog;
+        dialog.show();
+        auto* list = child<QTreeWidget>(dialog, "printers");
+        clickOnTool(dialog, "search");
+        QTRY_COMPARE(list->topLevelItemCount(), 3);
+        auto& chosen = *m_lan->printers[1]; // -0B, the first in the list
+        const QString noAddress = QStringLiteral(
+            "The IP address 0.0.0.0 would take the printer off the network: enter its address, or use DHCP.");
+        const auto noMask = [](const char* mask) {
+            return QStringLiteral("The subnet mask %1 cannot be used: a mask is ones followed by zeros, such as "
+                                  "255.255.255.0, and not 0.0.0.0.")
+                .arg(QLatin1String(mask));
+        };
+        struct Case {
+            const char* ip;
+            const char* mask;
+            const char* gateway;
+            QString message;
+        };
+        const Case cases[] = {
+            {"", "", "", noAddress}, // the boxes as the search leaves them
+            {"0.0.0.0", "255.255.255.0", "10.17.1.1", noAddress},
+            {"10.17.1.50", "", "10.17.1.1", noMask("0.0.0.0")},
+            {"10.17.1.50", "255.0.255.0", "10.17.1.1", noMask("255.0.255.0")},
+            {"10.17.1.50", "255.255.255.1", "10.17.1.1", noMask("255.255.255.1")},
+            {"10.17.1.300", "255.255.255.0", "10.17.1.1",
+             QStringLiteral("IP Address: 10.17.1.300 is no address; each of its four fields is 0 to 255.")},
+            {"10.17.1.50", "255.255.256.0", "10.17.1.1",
+             QStringLiteral("Subnet Mask: 255.255.256.0 is no address; each of its four fields is 0 to 255.")},
+            {"10.17.1.50", "255.255.255.0", "10.17.1.999",
+             QStringLiteral("GateWay: 10.17.1.999 is no address; each of its four fields is 0 to 255.")},
+        };
+        for (const Case& c : cases) {
+            child<QLineEdit>(dialog, "ipAddress")->setText(QLatin1String(c.ip));
+            child<QLineEdit>(dialog, "subnetMask")->setText(QLatin1String(c.mask));
+            child<QLineEdit>(dialog, "gateway")->setText(QLatin1String(c.gateway));
+            m_messages.clear();
+            clickOnTool(dialog, "save");
+            QCOMPARE(m_messages, QStringList{c.message});
+        }
+        QTest::qWait(300);
+        QCOMPARE(saveCount(chosen), 0);
+        QCOMPARE(chosen.Network()["ip"], "10.17.1.12");
+
+        // A mask of ones followed by zeros goes out, as does DHCP with empty boxes.
+        child<QLineEdit>(dialog, "subnetMask")->setText(QStringLiteral("255.255.254.0"));
+        child<QLineEdit>(dialog, "gateway")->setText(QStringLiteral("10.17.1.1"));
+        m_messages.clear();
+        clickOnTool(dialog, "save");
+        QTRY_COMPARE(chosen.Network()["mask"], "255.255.254.0");
+        for (const char* box : {"ipAddress", "subnetMask", "gateway"})
+            child<QLineEdit>(dialog, box)->clear();
+        child<QCheckBox>(dialog, "dhcp")->click();
+        clickOnTool(dialog, "save");
+        QTRY_COMPARE(chosen.Network()["dhcp"], true);
+        QVERIFY(m_messages.isEmpty());
+    }
+
     // Without a network card the search cannot work: a message box and the status line say so.
     void aSearchWithoutInterfacesSaysSo()
     {
@@ -228,7 +299,7 @@ private slots:
         const QString text = QStringLiteral("No network interface is up to search on.");
         QTRY_COMPARE(m_messages, QStringList{text});
         QTRY_VERIFY(m_status.contains(text));
-        QCOMPARE(child<QListWidget>(dialog, "printers")->count(), 0);
+        QCOMPARE(child<QTreeWidget>(dialog, "printers")->topLevelItemCount(), 0);
     }
 
     // The hidden test print sends its line to port 9100 of the address in the IP box.

@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -125,6 +126,34 @@ private slots:
 
         click(*monitor, "return");
         QTRY_VERIFY(alive.isNull()); // the window is gone with its worker
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // A printer that takes the connection but keeps silent is never shown online: lamps 0 to 8
+    // black, the online lamp red, and the status line says it does not answer.
+    void aSilentPrinterIsNotShownOnline()
+    {
+        control("status bytes 04 00 00 00");
+        control("fault silent on");
+        CNetMonitor monitor([] { return QStringLiteral("127.62.1.1"); });
+        monitor.show();
+        QStringList seen;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] { seen << Letters(monitor); });
+        sampler.start(20);
+        click(monitor, "start");
+        QTRY_COMPARE(Letters(monitor), QStringLiteral("BBBBBBBBBR"));
+        QTest::qWait(3000); // past five misses and a reconnection
+        sampler.stop();
+        for (const QString& letters : seen)
+            QVERIFY2(!letters.contains(QLatin1Char('G')), qPrintable(letters));
+        QCOMPARE(Letters(monitor), QStringLiteral("BBBBBBBBBR"));
+        QCOMPARE(notices(), QStringList{"Network monitoring: the printer 127.62.1.1:4000 does not answer!"});
+
+        control("fault silent off");
+        QTRY_COMPARE(Letters(monitor), QStringLiteral("GGGGGGGGGG"));
+        QTRY_VERIFY(notices().contains(QStringLiteral("Network monitoring connection is successful, are monitoring!")));
+        click(monitor, "stop");
         QVERIFY(m_messages.isEmpty());
     }
 

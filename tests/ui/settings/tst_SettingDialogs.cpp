@@ -463,6 +463,48 @@ private slots:
         QCOMPARE(quorlin::ReadSettingText("NET", "GATE", ""), std::string("192.168.123.1"));
     }
 
+    // A field above 255 is refused with a message that names it; nothing is sent or kept.
+    void addressesAbove255AreRefused_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("Set IP") << "ip"
+                                << "setIp"
+                                << "IP Address";
+        QTest::newRow("Set mask") << "mask"
+                                  << "setMask"
+                                  << "NetMask Address";
+        QTest::newRow("Set gateway") << "gateway"
+                                     << "setGateway"
+                                     << "GateWay Address";
+        QTest::newRow("Set above, gateway") << "gateway"
+                                            << "setAddresses"
+                                            << "GateWay Address";
+        QTest::newRow("Set All, address") << "ip"
+                                          << "setAll"
+                                          << "IP Address";
+    }
+
+    void addressesAbove255AreRefused()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, button);
+        QFETCH(QString, label);
+        DialogBench bench(kAddress);
+        CNetSetting dialog;
+        Type(dialog, "ssid", QStringLiteral("Shop"));
+        Child<QComboBox>(dialog, "encryption")->setCurrentIndex(0);
+        Type(dialog, box.toLatin1().constData(), QStringLiteral("192.168.1.300"));
+        bench.press(dialog, button.toLatin1().constData());
+        QCOMPARE(bench.messages, QStringList{label + QStringLiteral(": 192.168.1.300 is no address; each of its four "
+                                                                    "fields is 0 to 255.")});
+        QTest::qWait(200);
+        QCOMPARE(bench.received(), std::string());
+        for (const char* key : {"IPADDR", "MASK", "GATE", "SSID"})
+            QCOMPARE(quorlin::ReadSettingText("NET", key, "none"), std::string("none"));
+    }
+
     void wifiPasswordStaysOutOfPrinterIniAndTheLog()
     {
         if (!std::getenv("QUORLIN_TEST_KEYRING"))
