@@ -582,19 +582,19 @@ private slots:
         dialog.show();
         dialog.openPicture(Picture(dir, "a.bmp", 64, 64));
         QTest::qWait(50);
-        const QSize size = dialog.size();
+        const QSize size = static_cast<QWidget&>(dialog).size();
         const QRect status = PlaceIn(dialog, "status");
         const QRect print = PlaceIn(dialog, "printLogo");
         Click(dialog, "downLogo"); // the printer is given 0.9 s to store it
         QVERIFY(Child<QWidget>(dialog, "jobBar")->isVisible());
         QTest::qWait(100);
-        QCOMPARE(dialog.size(), size);
+        QCOMPARE(static_cast<QWidget&>(dialog).size(), size);
         QCOMPARE(PlaceIn(dialog, "status"), status);
         QCOMPARE(PlaceIn(dialog, "printLogo"), print);
         bench.settle();
         QTest::qWait(50);
         QVERIFY(!Child<QWidget>(dialog, "jobBar")->isVisible());
-        QCOMPARE(dialog.size(), size);
+        QCOMPARE(static_cast<QWidget&>(dialog).size(), size);
         QCOMPARE(PlaceIn(dialog, "status"), status);
     }
 
