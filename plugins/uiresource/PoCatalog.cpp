@@ -58,6 +58,7 @@ std::optional<std::string> Unescape(std::string_view quoted)
 struct Entry {
     std::string id;
     std::string str;
+    std::string context;
     bool fuzzy = false;
     bool hasContext = false;
     bool hasId = false;
@@ -79,11 +80,11 @@ void ParseHeader(std::string_view text, PoCatalog& catalog)
 
 void Finish(Entry& entry, PoCatalog& catalog)
 {
-    if (entry.hasId && !entry.fuzzy && !entry.hasContext) {
-        if (entry.id.empty())
+    if (entry.hasId && !entry.fuzzy) {
+        if (entry.id.empty() && !entry.hasContext)
             ParseHeader(entry.str, catalog);
         else if (!entry.str.empty())
-            catalog.messages.emplace(entry.id, entry.str);
+            catalog.messages.emplace(entry.hasContext ? entry.context + '\x04' + entry.id : entry.id, entry.str);
     }
     entry = Entry{};
 }
@@ -107,7 +108,8 @@ PoCatalog PoCatalog::parse(std::string_view text)
             if (entry.hasId)
                 Finish(entry, catalog);
             entry.hasContext = true;
-            entry.target = nullptr;
+            entry.context = Unescape(TrimBlanks(line.substr(7))).value_or("");
+            entry.target = &entry.context;
         } else if (line.starts_with("msgid_plural")) {
             entry.target = nullptr;
         } else if (line.starts_with("msgid")) {

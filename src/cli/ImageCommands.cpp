@@ -1,14 +1,11 @@
-// Pictures: a preview of the printer dots as a PBM file, and the two logo downloads, FS q (a list
-// of logos in dot columns) and GS ( L function 67 (one logo under two key codes).
+// Pictures: a preview of the printer dots as a PBM file, and the older names of the two logo
+// downloads, image logo (logo download, FS q) and image nv (nv define, GS ( L function 67).
 #include "cli/Command.h"
-#include "cli/LinkOptions.h"
+#include "cli/PictureMemory.h"
 #include "cli/PictureOptions.h"
-#include "imaging/ImageCommand.h"
 #include "imaging/MonoBitmap.h"
 
-#include <cstdio>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,21 +42,16 @@ ImageRequest ParseImage(const Arguments& args)
     if (r.action != "mono" && args.Has("-o"))
         throw UsageError("-o is for mono");
     r.maxWidth = args.Int("--max-width", 0, 65535, kDefaultMaxWidth);
-    r.kc1 = args.Int("--kc1", 0, 255, kDefaultKeyCode);
-    r.kc2 = args.Int("--kc2", 0, 255, kDefaultKeyCode);
+    // What the key code boxes of nv define take; define checks kc1's range itself.
+    r.kc1 = args.Int("--kc1", 0, 65535, kDefaultKeyCode);
+    r.kc2 = args.Int("--kc2", 0, 65535, kDefaultKeyCode);
     r.pbm = args.Value("-o").value_or("");
     r.dither = DitherOption(args);
-    if (r.action == "logo" ? r.files.empty() : r.files.size() != 1)
-        throw UsageError(r.action == "logo" ? "image logo needs at least one picture file"
-                                            : "give exactly one picture file");
+    if (r.action != "logo" && r.files.size() != 1)
+        throw UsageError("give exactly one picture file");
     if (r.action == "mono" && r.pbm.empty())
         throw UsageError("image mono needs -o OUT.pbm");
     return r;
-}
-
-void ReportUnreadable(const std::string& path)
-{
-    std::fprintf(stderr, "quorlinctl: %s: not a picture that can be read; left out\n", path.c_str());
 }
 
 bool WritePbm(const std::string& path, const MonoBitmap& bitmap)
@@ -86,58 +78,28 @@ int Mono(const ImageRequest& r)
     return kExitOk;
 }
 
-int Send(const Arguments& args, std::vector<std::uint8_t> bytes)
-{
-    return RunPrinterJob(args, [bytes = std::move(bytes)](JobControl&) { return SendData(std::span(bytes)); });
-}
-
-// A list where nothing loads is not sent: an FS q without logos would clear the printer's.
-int Logo(const Arguments& args, const ImageRequest& r)
-{
-    vesk::ImageCommand cmd;
-    std::vector<std::string> skipped;
-    const int logos = cmd.appendLogoSet(r.files, r.maxWidth, &skipped, r.dither);
-    for (const std::string& path : skipped)
-        ReportUnreadable(path);
-    if (logos == 0)
-        throw UsageError("no picture could be read; nothing sent");
-    return Send(args, cmd.bytes());
-}
-
-int Nv(const Arguments& args, const ImageRequest& r)
-{
-    vesk::ImageCommand cmd;
-    switch (cmd.appendNvGraphic(r.files[0], r.kc1, r.kc2, r.dither)) {
-    case vesk::ImageCommand::NvResult::Undecodable:
-        ReportUnreadable(r.files[0]);
-        throw UsageError("nothing sent");
-    case vesk::ImageCommand::NvResult::TooLarge:
-        throw UsageError(r.files[0] + ": too large for one GS ( L definition (at most 65524 bytes of dots)");
-    case vesk::ImageCommand::NvResult::Appended:
-        break;
-    }
-    return Send(args, cmd.bytes());
-}
-
 int RunImage(const Arguments& args)
 {
     const ImageRequest r = ParseImage(args);
     if (r.action == "mono")
         return Mono(r);
-    return r.action == "logo" ? Logo(args, r) : Nv(args, r);
+    if (r.action == "logo")
+        return DownloadLogos(args, "image logo", r.files, r.maxWidth);
+    return DefineNvGraphic(args, "image nv", r.files[0], r.kc1, r.kc2);
 }
 
 const CommandGroup kImage{{
     "image",
     "mono|logo|nv FILE... [OPTIONS]",
     "pictures as printer dots: a PBM preview, FS q logos, a GS ( L graphic",
-    "mono FILE -o OUT.pbm writes the printer dots of a picture as a PBM file; logo FILE... downloads the "
-    "pictures as the printer's logos (FS q), each at most --max-width dots wide; nv FILE defines one "
-    "graphic (GS ( L) under the key codes --kc1 and --kc2. image logo and image nv are kept as aliases of "
-    "logo download and nv define for scripts.",
+    "mono FILE -o OUT.pbm writes the printer dots of a picture as a PBM file. image logo and image nv "
+    "are the older names of logo download and nv define, kept for scripts, with the same checks and the "
+    "same job: logo FILE... downloads one to six pictures as the printer's logos (FS q), each at most "
+    "--max-width dots wide, and sends nothing when one cannot be read; nv FILE defines one graphic "
+    "(GS ( L) at its own size under the key codes --kc1 and --kc2 (kc1 32 to 126).",
     {
         {"--max-width", "N", "widest picture in dots for mono and logo (default 576)"},
-        {"--kc1", "N", "first key code for nv (default 32)"},
+        {"--kc1", "N", "first key code for nv, 32 to 126 (default 32)"},
         {"--kc2", "N", "second key code for nv (default 32)"},
         {"-o", "OUT.pbm", "where mono writes its PBM file"},
         kDitherOption,

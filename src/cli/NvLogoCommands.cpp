@@ -2,6 +2,7 @@
 // NV graphics under two key codes (GS ( L define, print, delete) and one raster print (GS v 0).
 #include "cli/Command.h"
 #include "cli/LinkOptions.h"
+#include "cli/PictureMemory.h"
 #include "cli/PictureOptions.h"
 #include "commands/LogoJobs.h"
 #include "console/FileAccess.h"
@@ -53,21 +54,9 @@ std::pair<int, int> KeyCodes(const Arguments& args, std::string_view command)
     return {*kc1, *kc2};
 }
 
-// A download of pictures of which one cannot be read would shift the logo numbers of those after
-// it: nothing is sent then.
 int RunLogoDownload(const Arguments& args)
 {
-    const auto& files = args.Positional();
-    if (files.empty() || files.size() > kMostLogos)
-        throw UsageError("logo download takes one to six picture files");
-    const img::Built built = img::OldLogoDownload(files, DitherOption(args));
-    for (const std::string& path : built.skipped)
-        PrintError(PictureProblem(path));
-    if (!built.skipped.empty())
-        throw UsageError("logo download: nothing sent");
-    if (!built.ok())
-        Refuse("logo download", built.refusal);
-    return Send(args, {built.blocks, nullptr, nullptr, true});
+    return DownloadLogos(args, "logo download", args.Positional(), img::kLogoMaxWidth);
 }
 
 int RunLogoPrint(const Arguments& args)
@@ -87,11 +76,7 @@ int RunNvDefine(const Arguments& args)
 {
     args.ExpectPositional(1, "one picture file");
     const auto [kc1, kc2] = KeyCodes(args, "nv define");
-    const std::string& path = args.Positional()[0];
-    const img::Built built = img::NvDefine(path, kc1, kc2, DitherOption(args));
-    if (!built.ok())
-        Refuse("nv define", built.refusal, built.refusal == "Load Bitmap Fail!" ? PictureProblem(path) : "");
-    return Send(args, {built.blocks, nullptr, nullptr, true});
+    return DefineNvGraphic(args, "nv define", args.Positional()[0], kc1, kc2);
 }
 
 int RunNvPrint(const Arguments& args)
@@ -136,6 +121,34 @@ int RunRaster(const Arguments& args)
     }
     return Send(args, {built.blocks, nullptr, nullptr, true});
 }
+
+} // namespace
+
+// A download of pictures of which one cannot be read would shift the logo numbers of those after
+// it: nothing is sent then.
+int DownloadLogos(const Arguments& args, std::string_view command, const std::vector<std::string>& files, int maxWidth)
+{
+    if (files.empty() || files.size() > kMostLogos)
+        throw UsageError(std::string(command) + " takes one to six picture files");
+    const img::Built built = img::OldLogoDownload(files, DitherOption(args), maxWidth);
+    for (const std::string& path : built.skipped)
+        PrintError(PictureProblem(path));
+    if (!built.skipped.empty())
+        throw UsageError(std::string(command) + ": nothing sent");
+    if (!built.ok())
+        Refuse(command, built.refusal);
+    return Send(args, {built.blocks, nullptr, nullptr, true});
+}
+
+int DefineNvGraphic(const Arguments& args, std::string_view command, const std::string& path, int kc1, int kc2)
+{
+    const img::Built built = img::NvDefine(path, kc1, kc2, DitherOption(args));
+    if (!built.ok())
+        Refuse(command, built.refusal, built.refusal == "Load Bitmap Fail!" ? PictureProblem(path) : "");
+    return Send(args, {built.blocks, nullptr, nullptr, true});
+}
+
+namespace {
 
 constexpr Option kSize{"--size", "0..3", "0 normal (default), 1 double width, 2 double height, 3 both"};
 constexpr Option kNoCut{"--no-cut", "", "feed only; no cut after the logo"};

@@ -158,6 +158,17 @@ std::string TranslateU8(std::string_view text)
     return key;
 }
 
+std::string TranslateInContext(std::string_view context, std::string_view text)
+{
+    // gettext's key of an entry with a context: the context, EOT, the text. A library without
+    // the entry gives the key back, which is never shown.
+    std::string key(context);
+    key += '\x04';
+    key += text;
+    std::string translated = TranslateU8(key);
+    return translated == key ? std::string(text) : translated;
+}
+
 std::u16string TranslateText(std::string_view text)
 {
     return Utf8ToUtf16(TranslateU8(text));

@@ -42,6 +42,10 @@ int Translate_Load(const std::filesystem::path& library);
 LanguageList Translate_GetLangList(const std::string& appKey);
 int Translate_SetLang(const std::string& appKey, const std::string& lang);
 std::string TranslateU8(std::string_view text);
+// The translation of `text` where the same English text means something else elsewhere ("Stop"
+// of a running job, not of the monitor): the catalogue's entry of `context` for it (gettext's
+// msgctxt), else `text` unchanged.
+std::string TranslateInContext(std::string_view context, std::string_view text);
 std::u16string TranslateText(std::string_view text);
 
 // A translated printf-style text ("recv data error,socket err:%d"). A translation whose

@@ -40,7 +40,9 @@ private:
 // holds the link's session for the whole transfer.
 class LinkChannel final : public FirmwareChannel {
 public:
-    bool Send(std::span<const std::uint8_t> bytes) override { return Note(Link().SendData(bytes)); }
+    // A block the printer may have taken in part is never sent again on a new connection: the
+    // printer would read it there as commands. The transfer ends with the step's code instead.
+    bool Send(std::span<const std::uint8_t> bytes) override { return Note(Link().SendData(bytes, Resend::Never)); }
 
     // Gathers reply bytes until the buffer is full or the time is up. A stop is no port failure:
     // what came so far is returned and the transfer sees the stop itself.
@@ -198,6 +200,10 @@ Job UpgradeFirmware(UpgradeRequest request, std::shared_ptr<UpgradeReport> repor
             outcome = NotConnected(layout);
             result = LinkResult::Failure(LinkStatus::NotOpen);
         } else {
+            // A fresh connection: one the printer dropped while idle would fail the first
+            // command, and no block is ever sent twice.
+            if (*request.port == PortKind::NET)
+                Link().CloseSocket();
             outcome =
                 TransferFirmware(bytes, layout, FirmwarePortFor(*request.port), channel, control, request.timings);
             // A send or read the stop cut short fails like a broken port; it was the stop.

@@ -56,11 +56,11 @@ std::uint8_t Low(int value)
     return static_cast<std::uint8_t>(value & 0xFF);
 }
 
-Built LogoSetDownload(const std::vector<std::string>& paths, Dither dither)
+Built LogoSetDownload(const std::vector<std::string>& paths, Dither dither, int maxWidth)
 {
     vesk::ImageCommand command;
     Built built;
-    if (command.appendLogoSet(paths, kLogoMaxWidth, &built.skipped, dither) == 0) {
+    if (command.appendLogoSet(paths, maxWidth, &built.skipped, dither) == 0) {
         built.refusal = kLoadFailed; // `skipped` then names every picture
         return built;
     }
@@ -134,11 +134,11 @@ RasterPicture DitheredRaster(GreyImage grey, Dither dither)
 
 } // namespace
 
-Built OldLogoDownload(const std::vector<std::string>& paths, Dither dither)
+Built OldLogoDownload(const std::vector<std::string>& paths, Dither dither, int maxWidth)
 {
     if (paths.empty() || std::all_of(paths.begin(), paths.end(), [](const std::string& p) { return p.empty(); }))
         return Refuse(kOpenBitmap);
-    return LogoSetDownload(paths, dither);
+    return LogoSetDownload(paths, dither, maxWidth);
 }
 
 Built OldLogoPrint(LogoSize size, bool cut)
@@ -249,7 +249,7 @@ Built MultiLogoDownload(const std::vector<std::string>& slots, Dither dither)
     }
     if (paths.empty())
         return Refuse(kNoPicture);
-    return LogoSetDownload(paths, dither);
+    return LogoSetDownload(paths, dither, kLogoMaxWidth);
 }
 
 } // namespace quorlin::imaging

@@ -32,10 +32,10 @@ enum class LogoSize { Normal = 0, DoubleWidth = 1, DoubleHeight = 2, DoubleBoth 
 
 // Old NV logos.
 constexpr int kLogoMaxWidth = 576;
-// One FS q block holding the pictures that load, each scaled down to 576 dots when wider.
-// Refused with "Please open the bitmap!" for an empty list and "Load Bitmap Fail!" when none
-// loads (an FS q without logos would only clear the printer's).
-Built OldLogoDownload(const std::vector<std::string>& paths, Dither dither = Dither::Off);
+// One FS q block holding the pictures that load, each scaled down to `maxWidth` dots (576 in the
+// dialog) when wider. Refused with "Please open the bitmap!" for an empty list and "Load Bitmap
+// Fail!" when none loads (an FS q without logos would only clear the printer's).
+Built OldLogoDownload(const std::vector<std::string>& paths, Dither dither = Dither::Off, int maxWidth = kLogoMaxWidth);
 // ESC @, centre, GS T, FS p of logo 1 in the size, ESC @, NUL; then the feed; then, with cut, the
 // partial cut.
 Built OldLogoPrint(LogoSize size, bool cut);

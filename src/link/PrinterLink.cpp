@@ -193,7 +193,7 @@ struct PrinterLink::Channels {
         if (address != 0 && address != 0xFFFFFFFFu) {
             const std::string target = Endpoint(address, config.printerPort);
             result = socket.Connect({address, config.printerPort}, config.connectTimeout, &stop, [&](int attempt) {
-                ShowNotice(T("Connecting to") + " " + target + " ... (" + std::to_string(attempt) + "/3)");
+                ShowNotice(TranslateFormat("Connecting to %s ... (%d/3)", target, attempt));
                 QUORLIN_LOG(logger::Level::info, "OpenPort", "connecting to {}, attempt {} of 3", target, attempt);
             });
             error = socket.LastError();
@@ -362,10 +362,10 @@ bool PrinterLink::IsOpen(PortKind kind) const
     return false;
 }
 
-LinkResult PrinterLink::SendData(std::span<const std::uint8_t> bytes)
+LinkResult PrinterLink::SendData(std::span<const std::uint8_t> bytes, Resend resend)
 {
     MemorySource source(bytes);
-    return SendData(source);
+    return SendData(source, {}, resend);
 }
 
 LinkResult PrinterLink::SendData(std::string_view bytes)
@@ -373,12 +373,12 @@ LinkResult PrinterLink::SendData(std::string_view bytes)
     return SendData(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-LinkResult PrinterLink::SendData(ByteSource& source, const SendProgress& progress)
+LinkResult PrinterLink::SendData(ByteSource& source, const SendProgress& progress, Resend resend)
 {
     const auto lock = Session();
     if (const LinkResult open = OpenPort(); !open)
         return open;
-    return SendLocked(source, progress);
+    return SendLocked(source, progress, resend);
 }
 
 namespace {
@@ -408,7 +408,7 @@ LinkResult SendToFile(const std::filesystem::path& file, ByteSource& source, con
 
 } // namespace
 
-LinkResult PrinterLink::SendLocked(ByteSource& source, const SendProgress& progress)
+LinkResult PrinterLink::SendLocked(ByteSource& source, const SendProgress& progress, Resend resend)
 {
     Channels& c = *m_channels;
     const std::uint64_t length = source.Size();
@@ -498,6 +498,8 @@ LinkResult PrinterLink::SendLocked(ByteSource& source, const SendProgress& progr
     const std::string failed = T("Network send data failed");
     Report(failed);
     m_stop.Pause(kAfterNetFailure);
+    if (resend == Resend::Never)
+        return failure;
     if (c.OpenNet(m_stop) && source.Rewind()) {
         if (sendOnce() == 0)
             AddSent(length);

@@ -54,6 +54,12 @@ struct PortConfig {
 // Reports progress of a long send: bytes handed over so far and the total.
 using SendProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
+// What a network send does when the printer dropped the connection under a block. Most jobs
+// reconnect and send the block once more, as a printer that restarted takes it whole; a
+// conversation whose printer must never read a block out of its context (a firmware transfer,
+// where it would take the block for commands) leaves the connection closed and fails.
+enum class Resend { OnNewConnection, Never };
+
 class PrinterLink {
 public:
     PrinterLink();
@@ -100,11 +106,11 @@ public:
     // Opens the channel on demand and writes the bytes as one block; reports success with the
     // count suffix, or the failure, in StatusText. A network block counts as sent only once the
     // printer has acknowledged it. Blocks of length 0 are written too and count 0 bytes.
-    LinkResult SendData(std::span<const std::uint8_t> bytes);
+    LinkResult SendData(std::span<const std::uint8_t> bytes, Resend resend = Resend::OnNewConnection);
     LinkResult SendData(std::string_view bytes);
     // The same for bytes read piece by piece (a file of any size in bounded memory); the printer
     // gets the same bytes as from one block. `progress` hears of each piece.
-    LinkResult SendData(ByteSource& source, const SendProgress& progress = {});
+    LinkResult SendData(ByteSource& source, const SendProgress& progress = {}, Resend resend = Resend::OnNewConnection);
 
     // Reads a reply on the channel the last send used (USB: the reader of OpenUsbReader); never
     // opens a channel. Waits at most `wait` for the first byte (a serial or USB line waits at
@@ -146,7 +152,7 @@ public:
 
 private:
     struct Channels;
-    LinkResult SendLocked(ByteSource& source, const SendProgress& progress);
+    LinkResult SendLocked(ByteSource& source, const SendProgress& progress, Resend resend);
 
     mutable std::recursive_mutex m_mutex;
     std::unique_ptr<Channels> m_channels;

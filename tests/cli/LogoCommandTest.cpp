@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -56,6 +57,7 @@ protected:
         WriteBmp(at("576x200.bmp"), 576, 200, Black);
         WriteBmp(at("600x800.bmp"), 600, 800, Black);
         WriteBmp(at("640x832.bmp"), 640, 832, Black);
+        WriteBmp(at("640x819.bmp"), 640, 819, Black); // a GS ( L command of 65 536 bytes
         WriteBmp(at("384x100.bmp"), 384, 100, Black);
         WriteBmp(at("383x100.bmp"), 383, 100, Black);
         WriteBmp(at("385x2.bmp"), 385, 2, White);
@@ -197,6 +199,67 @@ TEST_F(LogoCommands, RefuseBadInputAndSendNothing)
         EXPECT_EQ(outcome.status, 2) << c.args;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.args << "\n" << outcome.err;
         EXPECT_FALSE(fs::exists(OutFile())) << c.args;
+    }
+}
+
+// The older names send what the downloads send and refuse what they refuse.
+TEST_F(LogoCommands, ImageLogoAndImageNvAreTheDownloadsUnderOlderNames)
+{
+    const std::string six = " @16x8.bmp @16x8.bmp @16x8.bmp @16x8.bmp @16x8.bmp @16x8.bmp";
+    const struct {
+        std::string alias;
+        std::string download;
+        int status;
+    } cases[] = {
+        {"image logo @16x8.bmp @800x200.bmp", "logo download @16x8.bmp @800x200.bmp", 0},
+        {"image logo" + six, "logo download" + six, 0},
+        {"image nv @600x800.bmp --kc1 32 --kc2 33", "nv define @600x800.bmp --kc1 32 --kc2 33", 0},
+        {"image nv @16x8.bmp", "nv define @16x8.bmp --kc1 32 --kc2 32", 0},
+        {"image logo @16x8.bmp @truncated.png", "logo download @16x8.bmp @truncated.png", 2},
+        {"image logo" + six + " @16x8.bmp", "logo download" + six + " @16x8.bmp", 2},
+        {"image nv @16x8.bmp --kc1 31 --kc2 32", "nv define @16x8.bmp --kc1 31 --kc2 32", 2},
+        {"image nv @16x8.bmp --kc1 200 --kc2 32", "nv define @16x8.bmp --kc1 200 --kc2 32", 2},
+        {"image nv @640x819.bmp --kc1 32 --kc2 32", "nv define @640x819.bmp --kc1 32 --kc2 32", 2},
+    };
+    const std::string aliasOut = (s_dir->path() / "alias.bin").string();
+    for (const auto& c : cases) {
+        const CtlOutcome alias = Run(c.alias, aliasOut);
+        const CtlOutcome download = Run(c.download, OutFile());
+        EXPECT_EQ(alias.status, c.status) << c.alias << "\n" << alias.err;
+        EXPECT_EQ(download.status, c.status) << c.download << "\n" << download.err;
+        EXPECT_EQ(fs::exists(aliasOut), c.status == 0) << c.alias;
+        if (c.status == 0) {
+            EXPECT_EQ(ReadFile(aliasOut), ReadFile(OutFile())) << c.alias;
+        }
+    }
+    // --max-width still chooses the widest logo: 800 x 200 goes down to 400 x 100, 50 x 13 units.
+    ASSERT_EQ(Run("image logo @800x200.bmp --max-width 400", OutFile()).status, 0);
+    const std::string sent = ReadFile(OutFile());
+    EXPECT_EQ(sent.substr(0, 7), Hex("1C 71 01 32 00 0D 00"));
+    EXPECT_EQ(sent.size(), 7u + 50 * 13 * 8);
+    EXPECT_EQ(Run("image nv @16x8.bmp --max-width 8", OutFile()).status, 2) << "a graphic keeps its own size";
+}
+
+// A download gives the printer time to store it before the command ends (and before anything
+// sent next), under either name.
+TEST_F(LogoCommands, ImageLogoWaitsForThePrinterToStoreTheDownload)
+{
+    const TempDir settings;
+    quorlin::vprinter::Options o;
+    o.address = "127.0.43.2";
+    o.configPort = -1;
+    quorlin::vprinter::VirtualPrinter printer(o);
+    std::string error;
+    ASSERT_TRUE(printer.Start(error)) << error;
+    WriteFile(settings.path() / "Printer.ini", "[Printer Set]\nPort Select=3\n[Printer Address]\nIP=127.0.43.2\n");
+    const std::string picture = (s_dir->path() / "16x8.bmp").string();
+    for (const char* name : {"image logo", "logo download"}) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto run = name[0] == 'i' ? RunQuorlinctl(settings.path(), {"image", "logo", picture})
+                                        : RunQuorlinctl(settings.path(), {"logo", "download", picture});
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(run.status, 0) << name << "\n" << run.err;
+        EXPECT_GE(took, std::chrono::milliseconds(900)) << name; // 200 ms before the close, 700 after
     }
 }
 

@@ -20,7 +20,7 @@ TEST(PoCatalogTest, ReadsHeaderEscapesAndMultiLineStrings)
                          "\"L2\"\r\n"
                          "#, fuzzy\n"
                          "msgid \"Fuzzy\"\nmsgstr \"no\"\n"
-                         "msgctxt \"menu\"\nmsgid \"Ctx\"\nmsgstr \"no\"\n"
+                         "msgctxt \"me\"\n\"nu\"\nmsgid \"Ctx\"\nmsgstr \"in menu\"\n"
                          "msgid \"Untranslated\"\nmsgstr \"\"\n"
                          "msgid \"Plural\"\nmsgid_plural \"Plurals\"\nmsgstr[0] \"one form\"\nmsgstr[1] \"x\"\n");
     EXPECT_EQ(po.headerField("Language"), "zh_CN");
@@ -29,9 +29,10 @@ TEST(PoCatalogTest, ReadsHeaderEscapesAndMultiLineStrings)
     EXPECT_EQ(po.messages.at("Line \"one\"\ntwo"), "L1\nL2");
     EXPECT_EQ(po.messages.at("Plural"), "one form");
     EXPECT_EQ(po.messages.count("Fuzzy"), 0u);
-    EXPECT_EQ(po.messages.count("Ctx"), 0u);
+    EXPECT_EQ(po.messages.count("Ctx"), 0u) << "an entry with a context is only found with it";
+    EXPECT_EQ(po.messages.at(std::string("menu\x04") + "Ctx"), "in menu");
     EXPECT_EQ(po.messages.count("Untranslated"), 0u);
-    EXPECT_EQ(po.messages.size(), 3u);
+    EXPECT_EQ(po.messages.size(), 4u);
 }
 
 TEST(PoCatalogTest, MalformedInputIsSkipped)

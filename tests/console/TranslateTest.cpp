@@ -59,9 +59,14 @@ TEST_F(TranslateTest, RealLibraryListsChineseAndTranslates)
     EXPECT_EQ(TranslateU8("Clear"), "清空");
     EXPECT_EQ(TranslateText("Clear"), u"清空");
     EXPECT_EQ(TranslateU8("No such key in any catalogue"), "No such key in any catalogue");
+    // The same English word in two places: the monitor's Stop and a running job's Stop.
+    EXPECT_EQ(TranslateU8("Stop"), "停止监控");
+    EXPECT_EQ(TranslateInContext("job", "Stop"), "停止");
+    EXPECT_EQ(TranslateInContext("no such context", "Stop"), "Stop");
 
     EXPECT_EQ(Translate_SetLang(kTranslateAppKey, ""), 0);
     EXPECT_EQ(TranslateU8("Clear"), "Clear");
+    EXPECT_EQ(TranslateInContext("job", "Stop"), "Stop");
 
     // The real library leaves no warnings behind for a normal run.
     for (const auto& r : records())

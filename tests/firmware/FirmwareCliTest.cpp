@@ -122,7 +122,8 @@ TEST_F(FirmwareUpgradeCli, FailureGivesTheMessageAndTheCode)
     printer.Tell("firmware wrong length");
     const auto run = RunQuorlinctl(settings.path(), Serial("short.fmw"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "The upgrade process failed Code: 12! RL[74 7F 80 80]\n");
+    EXPECT_EQ(run.out, "The upgrade process failed Code: 12! RL[74 7F 80 80] the printer did not confirm the file's "
+                       "length; nothing was written\n");
     EXPECT_NE(run.err.find("quorlinctl: the upgrade failed with code 12\n"), std::string::npos) << run.err;
     EXPECT_EQ(printer.Upgrades(), 0);
 }
@@ -197,7 +198,8 @@ TEST_F(FirmwareUpgradeCli, InterruptStopsTheUpgrade)
     ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of stopping the upgrade";
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(seen.find("upgrade: 100%"), std::string::npos) << seen;
-    EXPECT_EQ(quorlin::test::ReadFile(outFile), "The upgrade was cancelled !\n");
+    EXPECT_EQ(quorlin::test::ReadFile(outFile),
+              "The upgrade was cancelled ! The printer needs the upgrade run again before it works.\n");
     EXPECT_EQ(printer.Upgrades(), 0);
 }
 

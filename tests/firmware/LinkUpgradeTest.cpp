@@ -25,6 +25,13 @@ const char* KindName(PortKind kind)
     return kNames[static_cast<int>(kind)];
 }
 
+// A failure's message as the printer manual words it: without the line that says in words what
+// the failure means (the texts' own tests check those lines).
+std::string DesignForm(const std::string& message)
+{
+    return message.substr(0, message.rfind("\r\n "));
+}
+
 struct Upgraded {
     LinkResult result;
     UpgradeReport report;
@@ -147,9 +154,10 @@ TEST_P(LinkUpgradeFails, WithTheStepsCodeAndText)
     timings.replyWait = 1500ms; // silence need not take the full six seconds here
     const Upgraded run = Upgrade(p.sample, p.kind, timings);
     EXPECT_EQ(run.report.outcome.status, TransferStatus::Failed);
-    EXPECT_EQ(run.report.message, p.message);
+    EXPECT_EQ(DesignForm(run.report.message), p.message);
     EXPECT_NE(run.report.message.find("Code: " + run.report.code + "!"), std::string::npos) << run.report.code;
-    EXPECT_EQ(run.status, MessageLine(p.message));
+    EXPECT_EQ(run.status, MessageLine(run.report.message));
+    EXPECT_TRUE(run.status.starts_with(MessageLine(p.message) + " ")) << run.status;
     EXPECT_EQ(run.result.status, p.status) << DescribeResult(run.result);
     if (p.error != 0) {
         EXPECT_EQ(run.result.error, p.error);
@@ -210,10 +218,16 @@ TEST_F(LinkUpgrade, NetworkConnectionResetMidData)
     EXPECT_EQ(run.report.outcome.status, TransferStatus::Failed);
     const char* expected = run.report.code == "12" ? "The upgrade process failed Code: 12!\r\n IOWriteDD false."
                                                    : "The upgrade process failed Code: 13!\r\n IOReadCC false.";
-    EXPECT_EQ(run.report.message, expected);
+    EXPECT_EQ(DesignForm(run.report.message), expected);
     EXPECT_EQ(run.result.status, LinkStatus::Gone) << DescribeResult(run.result);
     EXPECT_EQ(printer.Upgrades(), 0);
     ExpectPortsClosed(PortKind::NET);
+    // No block goes out again on a new connection, where the printer would take it for commands.
+    std::this_thread::sleep_for(300ms);
+    int connections = 0;
+    for (const auto& event : printer.Printer().Events())
+        connections += event.value("cmd", "") == "connected";
+    EXPECT_EQ(connections, 1);
 }
 
 TEST_F(LinkUpgrade, UnpluggedUsbPrinterCannotBeOpenedForReplies)
@@ -221,8 +235,9 @@ TEST_F(LinkUpgrade, UnpluggedUsbPrinterCannotBeOpenedForReplies)
     printer.Tell("usb unplug");
     const Upgraded run = Upgrade("short.fmw", PortKind::USB, {}, MessageLanguage::Chinese);
     EXPECT_EQ(run.report.code, "-1");
-    EXPECT_EQ(run.report.message, "无法与打印机建立连接 Code: -1!\r\n IOopen false.");
-    EXPECT_EQ(run.status, "无法与打印机建立连接 Code: -1! IOopen false.");
+    EXPECT_EQ(run.report.message,
+              "无法与打印机建立连接 Code: -1!\r\n IOopen false.\r\n 无法打开打印机端口；未发送任何数据");
+    EXPECT_EQ(run.status, "无法与打印机建立连接 Code: -1! IOopen false. 无法打开打印机端口；未发送任何数据");
     EXPECT_FALSE(run.result);
     ExpectPortsClosed(PortKind::USB);
 }
@@ -234,7 +249,7 @@ TEST_F(LinkUpgrade, LinkSetToAnotherPortKindSendsNothing)
     const LinkResult result = worker.Exec(
         UpgradeFirmware({LoadCheckedSample("short.fmw"), PortKind::NET, MessageLanguage::English, {}}, report));
     EXPECT_EQ(result.status, LinkStatus::NotOpen);
-    EXPECT_EQ(report->message, "Unable to establish connection with printer Code: -1!\r\n IOopen false.");
+    EXPECT_EQ(DesignForm(report->message), "Unable to establish connection with printer Code: -1!\r\n IOopen false.");
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(printer.Printer().Events().empty());
     EXPECT_FALSE(Link().IsOpen(PortKind::COM));
@@ -259,8 +274,9 @@ TEST_F(LinkUpgrade, StopEndsItBetweenBlocksWithThePortClosed)
         const LinkResult result = ended.get_future().get();
         worker.WaitIdle();
         EXPECT_EQ(result.status, LinkStatus::Cancelled) << KindName(kind);
-        EXPECT_EQ(report->message, "The upgrade was cancelled !");
-        EXPECT_EQ(StatusText(), "The upgrade was cancelled !");
+        EXPECT_EQ(report->message,
+                  "The upgrade was cancelled !\r\n The printer needs the upgrade run again before it works.");
+        EXPECT_EQ(StatusText(), "The upgrade was cancelled ! The printer needs the upgrade run again before it works.");
         EXPECT_EQ(report->code, "");
         ExpectPortsClosed(kind);
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace quorlin::firmware {
 namespace {
 
@@ -14,6 +16,12 @@ TransferOutcome Failed(Procedure procedure, TransferStep step, StepFault fault, 
     o.fault = fault;
     o.shown = shown;
     return o;
+}
+
+// The message without its last line, the one that says in words what the failure means.
+std::string DesignForm(const std::string& message)
+{
+    return message.substr(0, message.rfind("\r\n "));
 }
 
 TEST(TransferMessage, BothLanguages)
@@ -51,9 +59,47 @@ TEST(TransferMessage, BothLanguages)
     };
     for (const auto& row : rows) {
         EXPECT_EQ(FailureCode(row.outcome), row.code);
-        EXPECT_EQ(TransferMessage(row.outcome, MessageLanguage::English), row.english);
-        EXPECT_EQ(TransferMessage(row.outcome, MessageLanguage::Chinese), row.chinese);
+        EXPECT_EQ(DesignForm(TransferMessage(row.outcome, MessageLanguage::English)), row.english);
+        EXPECT_EQ(DesignForm(TransferMessage(row.outcome, MessageLanguage::Chinese)), row.chinese);
     }
+}
+
+// Under the design's lines, every failure says in words what failed and what the printer holds
+// now: untouched before the data; once the data has begun, untouched or in need of a new run.
+TEST(TransferMessage, EveryFailureSaysWhatItMeans)
+{
+    const auto meaning = [](const TransferOutcome& outcome, MessageLanguage language) {
+        const std::string message = TransferMessage(outcome, language);
+        const std::size_t at = message.rfind("\r\n ");
+        return at == std::string::npos ? std::string() : message.substr(at + 3);
+    };
+    const auto check = Failed(Procedure::A, TransferStep::Check, StepFault::Reply, {'S', 'U', 'M', ' '});
+    EXPECT_EQ(TransferMessage(check, MessageLanguage::English),
+              "The upgrade process failed Code: 23!\r\n RC[53 55 4D 20]\r\n the printer's check of the whole file did "
+              "not match; nothing was written");
+    EXPECT_EQ(meaning(check, MessageLanguage::Chinese), "打印机对整个文件的校验不符；打印机未写入任何数据");
+
+    std::set<std::string> english;
+    for (const Procedure procedure : {Procedure::A, Procedure::B})
+        for (int step = 0; step <= static_cast<int>(TransferStep::Check); ++step)
+            for (const StepFault fault : {StepFault::Send, StepFault::Read, StepFault::Reply}) {
+                const auto outcome = Failed(procedure, static_cast<TransferStep>(step), fault);
+                if (FailureCode(outcome).empty())
+                    continue; // no such failure at this step
+                const std::string en = meaning(outcome, MessageLanguage::English);
+                const std::string zh = meaning(outcome, MessageLanguage::Chinese);
+                SCOPED_TRACE(DesignForm(TransferMessage(outcome, MessageLanguage::English)));
+                EXPECT_FALSE(zh.empty());
+                EXPECT_NE(zh, en);
+                const bool untouched = en.find("nothing was") != std::string::npos;
+                if (step < static_cast<int>(TransferStep::Data)) {
+                    EXPECT_TRUE(untouched) << en;
+                } else {
+                    EXPECT_TRUE(untouched || en.find("the upgrade run again") != std::string::npos) << en;
+                }
+                english.insert(en);
+            }
+    EXPECT_GE(english.size(), 20u) << "each step's failures in their own words";
 }
 
 TEST(TransferMessage, SuccessAndCancelCarryNoCode)
@@ -65,7 +111,10 @@ TEST(TransferMessage, SuccessAndCancelCarryNoCode)
     EXPECT_EQ(FailureCode(done), "");
     TransferOutcome stopped;
     stopped.status = TransferStatus::Cancelled;
-    EXPECT_EQ(TransferMessage(stopped, MessageLanguage::English), "The upgrade was cancelled !");
+    EXPECT_EQ(TransferMessage(stopped, MessageLanguage::English),
+              "The upgrade was cancelled !\r\n The printer needs the upgrade run again before it works.");
+    EXPECT_EQ(TransferMessage(stopped, MessageLanguage::Chinese),
+              "升级已取消 !\r\n 打印机需要重新运行升级才能正常工作。");
     EXPECT_EQ(FailureCode(stopped), "");
 }
 

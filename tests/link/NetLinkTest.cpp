@@ -1,8 +1,11 @@
 #include "LinkFixture.h"
 
+#include "console/Translate.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -87,6 +90,44 @@ TEST_F(NetLink, ResetPeerGivesOneReconnectionAndOneResend)
     EXPECT_EQ(listener.accept(100ms), -1);
     EXPECT_TRUE(Link().IsOpen(PortKind::NET));
     ::close(again);
+}
+
+// A send that must never reach the printer twice (a firmware block) fails without a new
+// connection: the printer never sees the block again.
+TEST_F(NetLink, ResetPeerWithoutResendLeavesTheConnectionClosed)
+{
+    test::Listener listener("127.0.32.29");
+    UseAddress(listener);
+    ASSERT_TRUE(SendData("first"));
+    const int first = listener.accept();
+    EXPECT_EQ(test::ReadSome(first, 5), "first");
+    test::ResetConnection(first);
+    std::this_thread::sleep_for(100ms);
+
+    const std::string second = "second";
+    const LinkResult failed =
+        Link().SendData(std::span(reinterpret_cast<const std::uint8_t*>(second.data()), second.size()), Resend::Never);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(StatusText(), kSendFailed);
+    EXPECT_EQ(SentTotal(), 5);
+    EXPECT_EQ(listener.accept(300ms), -1) << "no reconnection";
+    EXPECT_FALSE(Link().IsOpen(PortKind::NET));
+}
+
+// The passing notices of a connection speak the interface language, the address filled in.
+TEST_F(NetLink, ConnectingNoticeSpeaksTheInterfaceLanguage)
+{
+    test::Listener listener("127.0.32.30");
+    UseAddress(listener);
+    std::vector<std::string> notices;
+    SetNoticeSink([&](const std::string& notice) { notices.push_back(notice); });
+    ASSERT_EQ(Translate_Load(std::filesystem::path(QUORLIN_PLUGIN_BUILD_DIR) / kLanguageLibrary), 0);
+    ASSERT_EQ(Translate_SetLang(kTranslateAppKey, "zh_CN"), 0);
+    const bool sent = SendData("abc").ok();
+    Translate_Unload();
+    SetNoticeSink(nullptr);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(notices, std::vector<std::string>{"正在连接 127.0.32.30:9100 ……（1/3）"});
 }
 
 // The printer vanishes entirely: the reconnection fails too and says so; the next send opens

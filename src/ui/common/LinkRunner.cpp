@@ -41,7 +41,7 @@ LinkRunner* LinkRunner::Current()
     return g_current;
 }
 
-bool LinkRunner::start(Job job, std::function<void(const LinkResult&)> done)
+bool LinkRunner::start(Job job, std::function<void(const LinkResult&)> done, Display display)
 {
     JobCallbacks callbacks;
     callbacks.progress = [this](std::int64_t at, std::int64_t total) {
@@ -60,6 +60,7 @@ bool LinkRunner::start(Job job, std::function<void(const LinkResult&)> done)
         ShowNotice(TranslateU8("The printer is still busy with the previous command; wait for it or press Stop."));
         return false;
     }
+    m_display = display;
     emit jobStarted();
     return true;
 }

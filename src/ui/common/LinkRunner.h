@@ -23,9 +23,16 @@ public:
     // The runner of the running program (the newest one made), or null.
     static LinkRunner* Current();
 
+    // Who shows a job's progress and its Stop: the job bars of the open windows, or the window
+    // that started it alone (the upgrade dialog, whose own bar is the one that shows a transfer).
+    enum class Display { JobBars, Starter };
+
     // Starts `job` on the worker. While another job runs it is refused: the status area says so
-    // and false is returned. `done` runs on the window's thread when the job has ended.
-    bool start(Job job, std::function<void(const LinkResult&)> done = {});
+    // and false is returned. When the job has ended, jobFinished is emitted and then `done` runs,
+    // on the window's thread: job bars are gone before `done` shows a message or starts a job.
+    bool start(Job job, std::function<void(const LinkResult&)> done = {}, Display display = Display::JobBars);
+    // How the job started last shows its progress.
+    Display display() const { return m_display; }
 
     // Link housekeeping (configuration, closing ports, hot-plug) after what is queued; never refused.
     void post(std::function<void()> task);
@@ -47,6 +54,7 @@ signals:
 
 private:
     std::unique_ptr<LinkWorker> m_worker;
+    Display m_display = Display::JobBars;
 };
 
 } // namespace quorlin::ui

@@ -15,6 +15,11 @@ QString TranslateQ(std::string_view key)
     return QString::fromStdU16String(TranslateText(key));
 }
 
+QString TranslateInContextQ(std::string_view context, std::string_view key)
+{
+    return QString::fromStdString(TranslateInContext(context, key));
+}
+
 void KeyedTexts::apply() const
 {
     for (const auto& [object, key] : m_items) {

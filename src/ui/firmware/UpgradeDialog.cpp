@@ -91,7 +91,7 @@ void UpgradeDialog::buildControls()
     m_progress->setValue(0);
     m_upgrade = new QPushButton(TranslateQ("Upgrade"), upgradeGroup);
     m_upgrade->setObjectName(QStringLiteral("upgrade"));
-    m_stop = new QPushButton(TranslateQ("Stop"), upgradeGroup);
+    m_stop = new QPushButton(quorlin::ui::TranslateInContextQ(quorlin::ui::kJobContext, "Stop"), upgradeGroup);
     m_stop->setObjectName(QStringLiteral("stop"));
     m_stop->setCursor(Qt::ArrowCursor);
     auto* upgradeRow = new QGridLayout(upgradeGroup);
@@ -208,10 +208,14 @@ void UpgradeDialog::onUpgrade()
     auto report = std::make_shared<fw::UpgradeReport>();
     const auto job = fw::UpgradeFirmware({std::move(*firmware), m_port, m_language, {}}, report);
     m_progress->setValue(0);
-    const bool started = runner && runner->start(job, [self = QPointer(this)](const quorlin::LinkResult&) {
-        if (self)
-            self->onFinished();
-    });
+    // The dialog's own bar is the one that shows the transfer; the windows' job bars stay hidden.
+    const bool started = runner && runner->start(
+                                       job,
+                                       [self = QPointer(this)](const quorlin::LinkResult&) {
+                                           if (self)
+                                               self->onFinished();
+                                       },
+                                       quorlin::ui::LinkRunner::Display::Starter);
     if (!started) {
         setIdle(true); // the runner said why in the status area
         return;
@@ -224,9 +228,15 @@ void UpgradeDialog::onUpgrade()
     });
 }
 
+bool UpgradeDialog::confirmStop()
+{
+    return quorlin::ui::ConfirmBox(this, QString::fromUtf8(fw::kStopQuestion.In(m_language)));
+}
+
 void UpgradeDialog::onStop()
 {
-    if (m_runner)
+    // The transfer may have ended while the question was open.
+    if (confirmStop() && m_runner)
         m_runner->stop();
 }
 
@@ -251,7 +261,15 @@ void UpgradeDialog::reject()
         QDialog::reject();
         return;
     }
+    // A stray Escape or close must not leave the printer half-written: without a yes the
+    // transfer goes on and the dialog stays.
+    if (!confirmStop())
+        return;
+    if (!m_runner) { // it ended while the question was open; its message has been shown
+        QDialog::reject();
+        return;
+    }
     // The dialog closes once the job has stopped and closed the port (within a block or a wait).
     m_closeWhenDone = true;
-    onStop();
+    m_runner->stop();
 }

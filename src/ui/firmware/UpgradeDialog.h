@@ -26,8 +26,11 @@ class LinkRunner;
 // passed the check, and the file is read and checked once more at the press; the bytes checked
 // then are the bytes sent.
 //
-// Closing the dialog during a transfer (the window's close button, Escape) stops the transfer
-// like Stop does and closes the dialog once the job has let the port go, without a message box.
+// Stop, Escape and the window's close button during a transfer first ask whether to stop, as a
+// printer stopped in the middle has no working firmware until the upgrade is run again; without
+// a yes the transfer goes on. A yes to Escape or close stops the transfer and closes the dialog
+// once the job has let the port go, without a message box (the status line keeps the message).
+// The transfer's progress shows on the dialog's own bar only.
 class UpgradeDialog : public QDialog {
     Q_OBJECT
 
@@ -57,6 +60,8 @@ private:
     void onOpen();
     void onUpgrade();
     void onStop();
+    // Asks whether to stop the running transfer; true for yes.
+    bool confirmStop();
     void onFinished();
     void takeDroppedItems(const QList<QUrl>& urls);
     // Checks the file at `path`; when it passes it becomes the path text and Upgrade is enabled,

@@ -91,8 +91,8 @@ void CDlg1d76::openPicture(const QString& path)
         quorlin::ui::ShowPictureRefusal(this, "Load Bitmap Fail!");
         return;
     }
-    m_status->setText(
-        quorlin::ui::PictureStatus("BMP: ", path, m_preview->pictureSize(), "Size(bytes)：%d,Max size is 32k bytes"));
+    m_status->setText(quorlin::ui::PictureStatus(m_preview->pictureFormat(), ": ", path, m_preview->pictureSize(),
+                                                 "Size(bytes)：%d,Max size is 32k bytes"));
 }
 
 void CDlg1d76::onPrint()

@@ -31,7 +31,7 @@ QLineEdit* KeyCodeBox(QWidget* parent, const char* name)
 
 CDlgNvlogo2::CDlgNvlogo2(QWidget* parent)
     : LogoMemoryDialog(
-          {"CDlgNvlogo2", "New Nvlogo cmd(1d 28)", "BMP:", "Size(bytes)：%d,Max size is 32k bytes",
+          {"CDlgNvlogo2", "New Nvlogo cmd(1d 28)", ":", "Size(bytes)：%d,Max size is 32k bytes",
            quorlin::ui::SampleFolder()},
           // Defined at its own size, never scaled.
           [](const std::string& path, img::Dither dither) { return quorlin::ui::LogoDots(path, 0, dither); }, parent)

@@ -10,7 +10,7 @@ namespace img = quorlin::imaging;
 
 CLogoDialog::CLogoDialog(QWidget* parent)
     : LogoMemoryDialog(
-          {"CLogoDialog", "old Nvlogo cmd(1c 70)", "BMP: ", "Size(bytes)：%d", {}},
+          {"CLogoDialog", "old Nvlogo cmd(1c 70)", ": ", "Size(bytes)：%d", {}},
           [](const std::string& path, img::Dither dither) {
               return quorlin::ui::LogoDots(path, img::kLogoMaxWidth, dither);
           },

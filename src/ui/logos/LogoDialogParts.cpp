@@ -1,16 +1,19 @@
 #include "ui/logos/LogoDialogParts.h"
 
+#include "console/ConsoleState.h"
 #include "console/Paths.h"
+#include "console/Translate.h"
 #include "imaging/Image.h"
 #include "imaging/MonoBitmap.h"
 #include "imaging/ScaledGrey.h"
 #include "link/PrinterLink.h"
+#include "preview/Previewer.h"
 #include "ui/common/CommonLook.h"
 #include "ui/common/DialogParts.h"
 #include "ui/common/InfoBox.h"
-#include "ui/main/JobBar.h"
 #include "ui/common/LinkRunner.h"
 #include "ui/common/UiText.h"
+#include "ui/main/JobBar.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -43,6 +46,11 @@ constexpr QSize kFrame{400, 240};
 
 constexpr img::Dither kDithers[] = {img::Dither::Off, img::Dither::FloydSteinberg, img::Dither::Atkinson,
                                     img::Dither::Ordered};
+// The usual file name patterns of the formats the imaging layer reads (it goes by the content,
+// whatever the name), for the file dialog's first filter.
+constexpr const char* kPictureFilePatterns = "*.bmp *.dib *.ico *.tga *.pcx *.wbmp *.gif *.jpg *.jpeg *.jpe *.jfif "
+                                             "*.png *.tif *.tiff *.jp2 *.j2k *.jpf *.jpx *.mng";
+
 // After the entry of the dialog's own reduction.
 constexpr const char* kDitherKeys[] = {"Floyd-Steinberg", "Atkinson", "Ordered"};
 
@@ -164,6 +172,15 @@ PicturePreview::PicturePreview(PrintedDots printed, const char* ownReduction, QW
     ditherRow->addWidget(m_dither);
     ditherRow->addStretch();
     layout->addLayout(ditherRow, 2, 0, 1, 2);
+    m_warning = Named(new QLabel(this), "widthWarning");
+    m_warning->setWordWrap(true);
+    m_warning->setStyleSheet(QStringLiteral("color: #c00000"));
+    // Its room is kept, so that a warning moves no other control.
+    QSizePolicy keep = m_warning->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_warning->setSizePolicy(keep);
+    m_warning->hide();
+    layout->addWidget(m_warning, 3, 0, 1, 2);
     connect(m_dither, &QComboBox::currentIndexChanged, this, &PicturePreview::redrawPrinted);
 }
 
@@ -181,6 +198,7 @@ bool PicturePreview::showPicture(const QString& path)
         return false;
     m_path = path;
     m_size = sink.size;
+    m_format = QString::fromLatin1(img::FormatName(img::DetectFormat(*bytes)));
     m_source = std::move(sink.image);
     redrawPrinted();
     return true;
@@ -190,12 +208,31 @@ void PicturePreview::clear()
 {
     m_path.clear();
     m_size = {};
+    m_format.clear();
     m_printedImage = {};
     m_source = {};
     m_picture->clear();
     m_dots->clear();
     m_picture->adjustSize();
     m_dots->adjustSize();
+    m_warning->hide();
+}
+
+void PicturePreview::setPrintSize(img::LogoSize size)
+{
+    m_printSize = size;
+    redrawPrinted();
+}
+
+void PicturePreview::setPaperDots(int dots)
+{
+    m_paperDots = dots;
+    redrawPrinted();
+}
+
+QString PicturePreview::widthWarning() const
+{
+    return m_warning->isHidden() ? QString() : m_warning->text();
 }
 
 void PicturePreview::redrawPrinted()
@@ -205,19 +242,33 @@ void PicturePreview::redrawPrinted()
     if (!m_path.isEmpty())
         if (const auto dots = m_printed(QFile::encodeName(m_path).toStdString(), dither()))
             m_printedImage = MonoImage(*dots);
-    // Every dot as it will print, one screen pixel a dot, and the picture at the same scale.
-    m_dots->setPixmap(QPixmap::fromImage(m_printedImage));
+    // Every dot as it will print, one screen pixel a printed dot (a doubled size doubles them),
+    // and the picture at the same scale.
+    const int across = m_printSize == img::LogoSize::DoubleWidth || m_printSize == img::LogoSize::DoubleBoth ? 2 : 1;
+    const int down = m_printSize == img::LogoSize::DoubleHeight || m_printSize == img::LogoSize::DoubleBoth ? 2 : 1;
+    const QImage printed = m_printedImage.isNull() || (across == 1 && down == 1)
+                               ? m_printedImage
+                               : m_printedImage.scaled(m_printedImage.width() * across, m_printedImage.height() * down);
+    m_dots->setPixmap(QPixmap::fromImage(printed));
     m_dots->adjustSize();
-    const QSize shown = m_printedImage.isNull() ? kFrame : m_printedImage.size();
+    const bool tooWide = m_paperDots > 0 && printed.width() > m_paperDots;
+    if (tooWide)
+        m_warning->setText(QString::fromStdString(TranslateFormat(
+            "The printed picture is %d dots wide, wider than the paper (%d dots): the printer cuts it off or "
+            "leaves it out.",
+            printed.width(), m_paperDots)));
+    m_warning->setVisible(tooWide);
+    const QSize shown = printed.isNull() ? kFrame : printed.size();
     if (!m_source.isNull())
         m_picture->setPixmap(QPixmap::fromImage(m_source.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     m_picture->adjustSize();
 }
 
-QString PictureStatus(const char* prefix, const QString& path, QSize size, const char* sizeKey)
+QString PictureStatus(const QString& format, const char* separator, const QString& path, QSize size,
+                      const char* sizeKey)
 {
     const int value = size.width() * (size.height() / 8 + 1);
-    return TranslateQ(prefix) + path + QStringLiteral("  ") +
+    return format + QLatin1String(separator) + path + QStringLiteral("  ") +
            TranslateQ("Width：%d").replace("%d", QString::number(size.width())) + QStringLiteral("  ") +
            TranslateQ("Height：%d").replace("%d", QString::number(size.height())) + QStringLiteral("  ") +
            TranslateQ(sizeKey).replace("%d", QString::number(value));
@@ -226,8 +277,10 @@ QString PictureStatus(const char* prefix, const QString& path, QSize size, const
 QString ChoosePicture(QWidget* parent, const QString& folder)
 {
     // "*.*" would hide the files without a dot in their names here.
-    const QString filters =
-        TranslateQ("Bmp Files(*.bmp)") + QStringLiteral(";;") + TranslateQ("All Files(*.*)").replace("*.*", "*");
+    const QString filters = TranslateQ("Picture Files") +
+                            QStringLiteral(" (%1)").arg(QLatin1String(kPictureFilePatterns)) + QStringLiteral(";;") +
+                            TranslateQ("Bmp Files(*.bmp)") + QStringLiteral(";;") +
+                            TranslateQ("All Files(*.*)").replace("*.*", "*");
     return QFileDialog::getOpenFileName(parent, TranslateQ("Open File"), folder, filters, nullptr,
                                         QFileDialog::ReadOnly);
 }
@@ -296,6 +349,11 @@ LogoMemoryDialog::LogoMemoryDialog(const Form& form, PrintedDots printed, QWidge
                   sizes[mode].name),
             mode);
     m_size->button(0)->setChecked(true);
+    connect(m_size, &QButtonGroup::idToggled, this, [this](int mode, bool on) {
+        if (on)
+            m_preview->setPrintSize(static_cast<imaging::LogoSize>(mode));
+    });
+    m_preview->setPaperDots(preview::PaperDotsForClass(Console().printerClass));
     m_cut = Named(new QCheckBox(TranslateQ("Cut Paper"), this), "cutPaper");
     m_cut->setChecked(true);
     m_open = KeyedButton(this, "openLogo", "Open Logo");
@@ -345,7 +403,8 @@ void LogoMemoryDialog::openPicture(const QString& path)
         ShowPictureRefusal(this, "Load Bitmap Fail!");
         return;
     }
-    m_status->setText(PictureStatus(m_form.statusPrefix, path, m_preview->pictureSize(), m_form.sizeKey));
+    m_status->setText(PictureStatus(m_preview->pictureFormat(), m_form.statusSeparator, path, m_preview->pictureSize(),
+                                    m_form.sizeKey));
 }
 
 imaging::LogoSize LogoMemoryDialog::size() const

@@ -56,11 +56,21 @@ public:
     bool showPicture(const QString& path);
     void clear();
 
+    // The print size chosen: the dots as printed are shown doubled across, down or both.
+    void setPrintSize(imaging::LogoSize size);
+    // The paper's width in dots: a printed picture wider than it is warned of under the preview.
+    // 0 checks nothing.
+    void setPaperDots(int dots);
+
     imaging::Dither dither() const;
     // The picture's own size, 0 x 0 when none is shown.
     QSize pictureSize() const { return m_size; }
-    // The dots as they will print: black 1, white 0 (tests compare them with what was sent).
+    // The format its content showed ("PNG"); empty when none is shown.
+    QString pictureFormat() const { return m_format; }
+    // The dots as they will be sent: black 1, white 0 (tests compare them with what was sent).
     const QImage& printedImage() const { return m_printedImage; }
+    // The warning under the preview; empty when the printed picture fits the paper.
+    QString widthWarning() const;
 
 private:
     void redrawPrinted();
@@ -68,19 +78,25 @@ private:
     PrintedDots m_printed;
     QString m_path;
     QSize m_size;
+    QString m_format;
     QImage m_printedImage;
     QImage m_source; // the picture as decoded for the screen
+    imaging::LogoSize m_printSize = imaging::LogoSize::Normal;
+    int m_paperDots = 0;
     QLabel* m_picture = nullptr;
     QLabel* m_dots = nullptr;
+    QLabel* m_warning = nullptr;
     QComboBox* m_dither = nullptr;
 };
 
-// "BMP: <path>  Width：w  Height：h  Size(bytes)：s" with the size value w x (h / 8 + 1); `prefix`
-// and `sizeKey` are the keys of the dialog's own form.
-QString PictureStatus(const char* prefix, const QString& path, QSize size, const char* sizeKey);
+// "PNG: <path>  Width：w  Height：h  Size(bytes)：s" with the picture's own format, the size value
+// w x (h / 8 + 1); `separator` (": " or ":") and `sizeKey` are those of the dialog's own form.
+QString PictureStatus(const QString& format, const char* separator, const QString& path, QSize size,
+                      const char* sizeKey);
 
-// The file dialog of the picture dialogs ("Open File", BMP files or all files); empty when
-// cancelled. `folder` is where it starts, empty for the last place.
+// The file dialog of the picture dialogs ("Open File"): every picture format the decoders read
+// first, then BMP files and all files; empty when cancelled. `folder` is where it starts, empty
+// for the last place.
 QString ChoosePicture(QWidget* parent, const QString& folder = {});
 
 // The folder of the sample pictures shipped with the program.
@@ -115,7 +131,7 @@ protected:
     struct Form {
         const char* objectName;
         const char* title;
-        const char* statusPrefix; // "BMP: "
+        const char* statusSeparator; // after the format in the status line: ": " or ":"
         const char* sizeKey;      // "Size(bytes)：%d"
         QString openFolder;       // where the file dialog starts, empty for the last place
     };

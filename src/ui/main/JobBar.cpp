@@ -9,9 +9,12 @@
 
 namespace quorlin::ui {
 
-JobBar::JobBar(LinkRunner* runner, QWidget* parent) : QWidget(parent)
+JobBar::JobBar(LinkRunner* runner, QWidget* parent) : QWidget(parent), m_runner(runner)
 {
     setObjectName(QStringLiteral("jobBar"));
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_progress = new QProgressBar(this);
@@ -32,18 +35,21 @@ JobBar::JobBar(LinkRunner* runner, QWidget* parent) : QWidget(parent)
 
 void JobBar::retranslate()
 {
-    m_stop->setText(TranslateQ("Stop"));
+    m_stop->setText(TranslateInContextQ(kJobContext, "Stop"));
 }
 
 void JobBar::onStarted()
 {
+    if (m_runner->display() != LinkRunner::Display::JobBars)
+        return;
     m_progress->setRange(0, 0); // busy until the job tells how far it is
+    m_stop->setEnabled(true);
     show();
 }
 
 void JobBar::onProgress(qint64 done, qint64 total)
 {
-    if (total <= 0)
+    if (total <= 0 || isHidden())
         return;
     // Scaled to per mille so that totals beyond the int range still fit the bar.
     m_progress->setRange(0, 1000);
@@ -52,6 +58,7 @@ void JobBar::onProgress(qint64 done, qint64 total)
 
 void JobBar::onFinished()
 {
+    m_stop->setEnabled(false);
     hide();
 }
 

@@ -6,7 +6,9 @@ class QProgressBar;
 class QPushButton;
 
 // What a window shows while link work runs: a progress bar and a Stop button, hidden otherwise.
-// The main window has one; dialogs with long jobs (downloads, upgrades) put one of their own.
+// The main window has one; dialogs with long jobs (downloads, large files) put one of their own.
+// Its room is kept while it is hidden, so that showing it neither grows the window nor moves the
+// other controls. A job whose starter shows its own progress (the upgrade) leaves it hidden.
 namespace quorlin::ui {
 
 class LinkRunner;
@@ -23,6 +25,7 @@ private:
     void onProgress(qint64 done, qint64 total);
     void onFinished();
 
+    LinkRunner* m_runner = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_stop = nullptr;
 };

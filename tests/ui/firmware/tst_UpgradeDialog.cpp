@@ -3,6 +3,7 @@
 #include "UpgradePrinter.h"
 #include "ui/common/InfoBox.h"
 #include "ui/common/LinkRunner.h"
+#include "ui/main/JobBar.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -98,6 +99,9 @@ private slots:
 
     void cleanup()
     {
+        // Hooks a test set with its own locals.
+        quorlin::ui::SetConfirmBoxAnswer(nullptr);
+        quorlin::ui::SetInfoBoxObserver([this](const QString& text) { m_messages << text; });
         m_runner->waitIdle();
         QCoreApplication::processEvents();
         m_printer.reset();
@@ -152,7 +156,9 @@ private slots:
         drop(dialog, {QUrl::fromLocalFile(sample("short.fmw"))});
         QTest::mouseClick(button(dialog, "upgrade"), Qt::LeftButton);
         QVERIFY(finished.wait(20000));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("升级过程发生故障 Code: 12!\n RL[74 7F 80 80]")});
+        QCOMPARE(m_messages,
+                 QStringList{QString::fromUtf8(
+                     "升级过程发生故障 Code: 12!\n RL[74 7F 80 80]\n 打印机没有确认文件长度；打印机未写入任何数据")});
         QVERIFY(button(dialog, "upgrade")->isEnabled());
         QCOMPARE(m_printer->Upgrades(), 0);
     }
@@ -246,34 +252,104 @@ private slots:
         QVERIFY(m_printer->Printer().Events().empty());
     }
 
-    void stopEndsTheTransfer()
+    // Stop, Escape and the close button ask first; a no lets the transfer go on, a yes stops it.
+    // After a stop the message (or, when the dialog closed, the status line) says the printer
+    // needs the upgrade run again.
+    void stoppingAsksFirst_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Stop") << QStringLiteral("stop") << false;
+        QTest::newRow("Escape") << QStringLiteral("escape") << true;
+        QTest::newRow("close button") << QStringLiteral("close") << true;
+    }
+
+    void stoppingAsksFirst()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, closes);
+        const QString question = QStringLiteral(
+            "Stopping now leaves the printer without working firmware until the upgrade is run again. Stop?");
+        QStringList asked;
+        bool answer = false;
+        quorlin::ui::SetConfirmBoxAnswer([&](const QString& text) {
+            asked << text;
+            return answer;
+        });
         UpgradeDialog dialog(0, 3);
+        dialog.show();
         QSignalSpy finished(&dialog, &UpgradeDialog::upgradeFinished);
-        startAndReach(dialog, "short-1m.fmw", 20);
-        QTest::mouseClick(button(dialog, "stop"), Qt::LeftButton);
-        QVERIFY(finished.wait(10000));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("The upgrade was cancelled !")});
+        startAndReach(dialog, "long-1m.fmw", 20);
+        const auto press = [&] {
+            if (how == QLatin1String("stop"))
+                QTest::mouseClick(button(dialog, "stop"), Qt::LeftButton);
+            else if (how == QLatin1String("escape"))
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                dialog.close();
+        };
+        press();
+        QCOMPARE(asked, QStringList{question});
+        const int at = progress(dialog)->value();
+        QTRY_VERIFY_WITH_TIMEOUT(progress(dialog)->value() > at, 10000); // the transfer goes on
+        QVERIFY(dialog.transferRunning());
+        QVERIFY(dialog.isVisible());
+
+        answer = true;
+        press();
+        QCOMPARE(asked.size(), 2);
+        const QString stopped =
+            QStringLiteral("The upgrade was cancelled !\n The printer needs the upgrade run again before it works.");
+        if (closes) {
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 10000);
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QVERIFY(m_messages.isEmpty());
+            QCOMPARE(QString::fromStdString(quorlin::StatusText()), QString(stopped).remove(QLatin1Char('\n')));
+        } else {
+            QVERIFY(finished.wait(10000));
+            QCOMPARE(m_messages, QStringList{stopped});
+            QVERIFY(button(dialog, "upgrade")->isEnabled());
+            QVERIFY(button(dialog, "openFirmware")->isEnabled());
+        }
         QVERIFY(progress(dialog)->value() < 100);
-        QVERIFY(button(dialog, "upgrade")->isEnabled());
-        QVERIFY(button(dialog, "openFirmware")->isEnabled());
+        QVERIFY(!m_runner->busy());
+        QVERIFY(!quorlin::Link().IsOpen(quorlin::PortKind::NET));
         QCOMPARE(m_printer->Upgrades(), 0);
     }
 
-    void closingDuringATransferStopsItAndClosesOnceTheLinkIsFree()
+    // The job bars of the windows behind the dialog stay hidden: the dialog's own bar is the one
+    // that shows the transfer, and no Stop is at hand elsewhere once the final message shows.
+    void oneProgressBarShowsTheTransfer()
     {
+        QWidget window; // as the main window and the Advanced dialog hold one
+        auto* jobBar = new quorlin::ui::JobBar(m_runner.get(), &window);
+        window.show();
         UpgradeDialog dialog(0, 3);
         dialog.show();
-        startAndReach(dialog, "short-1m.fmw", 20);
-        dialog.close();
-        QVERIFY(dialog.isVisible()); // until the job has let the port go
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 10000);
-        QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(!m_runner->busy());
-        QVERIFY(m_messages.isEmpty());
-        QCOMPARE(QString::fromStdString(quorlin::StatusText()), QStringLiteral("The upgrade was cancelled !"));
-        QVERIFY(!quorlin::Link().IsOpen(quorlin::PortKind::NET));
-        QCOMPARE(m_printer->Upgrades(), 0);
+        const auto visibleBars = [] {
+            int bars = 0;
+            for (QWidget* widget : QApplication::allWidgets())
+                bars += qobject_cast<QProgressBar*>(widget) && widget->isVisible();
+            return bars;
+        };
+        bool stopAtHand = true;
+        quorlin::ui::SetInfoBoxObserver([&](const QString& text) {
+            m_messages << text;
+            stopAtHand = jobBar->isVisible() || jobBar->findChild<QPushButton*>(QStringLiteral("stop"))->isEnabled();
+        });
+        QSignalSpy finished(&dialog, &UpgradeDialog::upgradeFinished);
+        startAndReach(dialog, "short.fmw", 5); // the printer's check alone takes 1.5 s
+        QCOMPARE(visibleBars(), 1);
+        QVERIFY(progress(dialog)->isVisible());
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Upgrade is complete !")});
+        QVERIFY(!stopAtHand);
+
+        // Any other job still shows on the job bar.
+        QVERIFY(m_runner->start([](quorlin::JobControl&) { return quorlin::LinkResult::Success(); }));
+        QVERIFY(jobBar->isVisible());
+        m_runner->waitIdle();
+        QTRY_VERIFY(!jobBar->isVisible());
     }
 
     void destroyingTheDialogDuringATransferStopsIt()
@@ -284,7 +360,9 @@ private slots:
         m_runner->waitIdle();
         QCoreApplication::processEvents(); // the job's end finds the dialog gone
         QVERIFY(m_messages.isEmpty());
-        QCOMPARE(QString::fromStdString(quorlin::StatusText()), QStringLiteral("The upgrade was cancelled !"));
+        QCOMPARE(
+            QString::fromStdString(quorlin::StatusText()),
+            QStringLiteral("The upgrade was cancelled ! The printer needs the upgrade run again before it works."));
         QCOMPARE(m_printer->Upgrades(), 0);
     }
 };

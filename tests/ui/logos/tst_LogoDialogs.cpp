@@ -7,6 +7,7 @@
 
 #include "Bitmap.h"
 #include "TestPictures.h"
+#include "console/ConsoleState.h"
 #include "console/Translate.h"
 #include "link/PrinterLink.h"
 #include "link/TcpConnection.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -112,6 +114,21 @@ void AnswerFileDialog(FileDialogSeen& seen, const QString& path)
 const QImage& PreviewDots(QWidget& dialog)
 {
     return Child<quorlin::ui::PicturePreview>(dialog, "picturePreview")->printedImage();
+}
+
+// The filters of the picture dialogs' file dialog: every format the decoders read first.
+QStringList PictureFilters()
+{
+    return {QStringLiteral("Picture Files (*.bmp *.dib *.ico *.tga *.pcx *.wbmp *.gif *.jpg *.jpeg *.jpe *.jfif *.png "
+                           "*.tif *.tiff *.jp2 *.j2k *.jpf *.jpx *.mng)"),
+            QStringLiteral("Bmp Files(*.bmp)"), QStringLiteral("All Files(*)")};
+}
+
+// Where a control sits in its window, and its size.
+QRect PlaceIn(QWidget& window, const char* name)
+{
+    const QWidget* control = Child<QWidget>(window, name);
+    return QRect(control->mapTo(&window, QPoint(0, 0)), control->size());
 }
 
 } // namespace
@@ -397,7 +414,7 @@ private slots:
         Click(dialog, "browse5");
         QCOMPARE(Child<QLineEdit>(dialog, "slot5")->text(), dir.path().string().c_str() + QStringLiteral("/five.bmp"));
         QCOMPARE(seen.title, QStringLiteral("Open File"));
-        QCOMPARE(seen.filters, (QStringList{QStringLiteral("Bmp Files(*.bmp)"), QStringLiteral("All Files(*)")}));
+        QCOMPARE(seen.filters, PictureFilters());
         Child<QLineEdit>(dialog, "slot3")->setText(Picture(dir, "three.bmp", 8, 8));
         AnswerFileDialog(seen, QString());
         Click(dialog, "browse3");
@@ -459,6 +476,126 @@ private slots:
         QVERIFY(bench.waitReceived(before + 7 + 64 * 64 / 8));
         const std::string logo = bench.received().substr(before + 7);
         QVERIFY(logo.find_first_not_of('\0') != std::string::npos);
+    }
+
+    // Every dialog's Open offers all the formats the decoders read, and the status line names the
+    // format the content showed, whatever the file's name.
+    void statusNamesThePicturesOwnFormat()
+    {
+        DialogBench bench(kAddress);
+        quorlin::test::TempDir dir;
+        const QString png = QStringLiteral(QUORLIN_SOURCE_DIR "/data/Logo_Sample/logo_576.png");
+        const QString disguised = QString::fromStdString((dir / "png-inside.bmp").string());
+        QVERIFY(QFile::copy(png, disguised));
+        const QString bmp = Picture(dir, "plain.bmp", 16, 8);
+
+        CLogoDialog logo;
+        FileDialogSeen seen;
+        AnswerFileDialog(seen, png);
+        Click(logo, "openLogo");
+        QCOMPARE(seen.filters, PictureFilters());
+        QVERIFY2(Status(logo).startsWith(QString::fromUtf8("PNG: %1  Width：576  Height：").arg(png)),
+                 qPrintable(Status(logo)));
+        logo.openPicture(disguised);
+        QVERIFY2(Status(logo).startsWith(QStringLiteral("PNG: ") + disguised), qPrintable(Status(logo)));
+        logo.openPicture(bmp);
+        QVERIFY2(Status(logo).startsWith(QStringLiteral("BMP: ") + bmp), qPrintable(Status(logo)));
+
+        CDlgNvlogo2 nv; // its own form has no blank after the colon
+        AnswerFileDialog(seen, disguised);
+        Click(nv, "openLogo");
+        QCOMPARE(seen.filters, PictureFilters());
+        QVERIFY2(Status(nv).startsWith(QStringLiteral("PNG:") + disguised), qPrintable(Status(nv)));
+
+        CDlg1d76 raster;
+        AnswerFileDialog(seen, disguised);
+        Click(raster, "openLogo");
+        QCOMPARE(seen.filters, PictureFilters());
+        QVERIFY2(Status(raster).startsWith(QStringLiteral("PNG: ") + disguised), qPrintable(Status(raster)));
+        QVERIFY(bench.received().empty());
+    }
+
+    // The dots as printed show the chosen size, and a printed picture wider than the paper is
+    // warned of before anything is sent.
+    void printedPreviewShowsTheSizeAndWarnsWhenWiderThanThePaper_data()
+    {
+        QTest::addColumn<int>("printerClass"); // 0 POS-58 (384 dots), 2 POS-80 (576 dots)
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<int>("paper"); // 0: no warning
+        QTest::newRow("80 mm, original") << 2 << "originalSize" << QSize(300, 40) << 0;
+        QTest::newRow("80 mm, double width") << 2 << "doubleWidth" << QSize(600, 40) << 576;
+        QTest::newRow("80 mm, double height") << 2 << "doubleHeight" << QSize(300, 80) << 0;
+        QTest::newRow("80 mm, both") << 2 << "doubleBoth" << QSize(600, 80) << 576;
+        QTest::newRow("58 mm, original") << 0 << "originalSize" << QSize(300, 40) << 0;
+        QTest::newRow("58 mm, double height") << 0 << "doubleHeight" << QSize(300, 80) << 0;
+        QTest::newRow("58 mm, double width") << 0 << "doubleWidth" << QSize(600, 40) << 384;
+    }
+
+    void printedPreviewShowsTheSizeAndWarnsWhenWiderThanThePaper()
+    {
+        QFETCH(int, printerClass);
+        QFETCH(QString, size);
+        QFETCH(QSize, shown);
+        QFETCH(int, paper);
+        DialogBench bench(kAddress);
+        quorlin::test::TempDir dir;
+        quorlin::Console().printerClass = printerClass;
+        CDlgNvlogo2 dialog;
+        dialog.show();
+        dialog.openPicture(Picture(dir, "pattern.bmp", 300, 40, Pattern));
+        Child<QRadioButton>(dialog, size.toLatin1().constData())->setChecked(true);
+        quorlin::Console().printerClass = 2;
+        QCOMPARE(Child<QLabel>(dialog, "printedDots")->pixmap().size(), shown);
+        QCOMPARE(PreviewDots(dialog).size(), QSize(300, 40)); // the dots sent stay the picture's
+        auto* warning = Child<QLabel>(dialog, "widthWarning");
+        QCOMPARE(warning->isVisible(), paper > 0);
+        if (paper > 0)
+            QCOMPARE(warning->text(),
+                     QStringLiteral("The printed picture is %1 dots wide, wider than the paper (%2 dots): the printer "
+                                    "cuts it off or leaves it out.")
+                         .arg(shown.width())
+                         .arg(paper));
+        QVERIFY(bench.received().empty());
+    }
+
+    // The old logo is scaled to 576 dots: on 58 mm paper that is too wide at once, in Chinese too.
+    void oldLogoWiderThan58mmPaperIsWarnedOfInChinese()
+    {
+        DialogBench bench(kAddress);
+        QVERIFY(!quorlin::test::SwitchLanguage(QStringLiteral("zh_CN")).isEmpty());
+        quorlin::Console().printerClass = 0;
+        CLogoDialog dialog;
+        quorlin::Console().printerClass = 2;
+        dialog.openPicture(QStringLiteral(QUORLIN_SOURCE_DIR "/data/Logo_Sample/logo_576.png"));
+        QCOMPARE(Child<quorlin::ui::PicturePreview>(dialog, "picturePreview")->widthWarning(),
+                 QString::fromUtf8("打印出的图片宽 576 点，超过纸宽（384 点）：打印机会截掉超出部分或不打印它。"));
+    }
+
+    // The job bar takes the room kept for it: the dialog does not grow while a download runs, and
+    // no control moves.
+    void jobBarDoesNotGrowTheDialog()
+    {
+        DialogBench bench(kAddress);
+        quorlin::test::TempDir dir;
+        CLogoDialog dialog;
+        dialog.show();
+        dialog.openPicture(Picture(dir, "a.bmp", 64, 64));
+        QTest::qWait(50);
+        const QSize size = static_cast<QWidget&>(dialog).size();
+        const QRect status = PlaceIn(dialog, "status");
+        const QRect print = PlaceIn(dialog, "printLogo");
+        Click(dialog, "downLogo"); // the printer is given 0.9 s to store it
+        QVERIFY(Child<QWidget>(dialog, "jobBar")->isVisible());
+        QTest::qWait(100);
+        QCOMPARE(static_cast<QWidget&>(dialog).size(), size);
+        QCOMPARE(PlaceIn(dialog, "status"), status);
+        QCOMPARE(PlaceIn(dialog, "printLogo"), print);
+        bench.settle();
+        QTest::qWait(50);
+        QVERIFY(!Child<QWidget>(dialog, "jobBar")->isVisible());
+        QCOMPARE(static_cast<QWidget&>(dialog).size(), size);
+        QCOMPARE(PlaceIn(dialog, "status"), status);
     }
 
     void nothingClipped_data() { quorlin::test::AddLanguageRows(); }

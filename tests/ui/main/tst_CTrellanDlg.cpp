@@ -395,6 +395,29 @@ private slots:
         QCOMPARE(child<QPushButton>(*w, "send")->text(), QStringLiteral("Print"));
     }
 
+    // In Chinese the job bar's Stop is a running job's Stop, not the monitor's, and the passing
+    // notice of a connection attempt is Chinese too.
+    void chineseJobBarAndNotices()
+    {
+        const quorlin::test::SilentPrinter off("127.61.14.2");
+        auto w = openNetWindow("127.61.14.2");
+        auto* list = child<QComboBox>(*w, "language");
+        list->setCurrentIndex(list->findText(QString::fromUtf8("中文")));
+        emit list->activated(list->currentIndex());
+        auto* stop = child<QWidget>(*w, "jobBar")->findChild<QPushButton*>(QStringLiteral("stop"));
+        QVERIFY(stop);
+        QCOMPARE(stop->text(), QString::fromUtf8("停止"));
+        type(*w, QStringLiteral("x"));
+        click(*w, "send");
+        QTRY_VERIFY2(status(*w).startsWith(QString::fromUtf8("正在连接 127.61.14.2:9100 ……（")),
+                     qPrintable(status(*w)));
+        click(*w, "stop");
+        settle(*w);
+        list->setCurrentIndex(0);
+        emit list->activated(0);
+        QCOMPARE(stop->text(), QStringLiteral("Stop"));
+    }
+
     void closingWritesTheKeysAndARestartShowsThem()
     {
         PtyPrinter printer;

@@ -212,6 +212,39 @@ private slots:
         }
     }
 
+    // The job bar takes the room kept for it: neither the window nor any other control moves or
+    // changes size when it shows, nor when it hides again, job after job.
+    void jobBarTakesItsPlaceWithoutGrowingTheWindow()
+    {
+        const quorlin::test::SilentPrinter off("127.62.0.9");
+        auto w = openNetWindow("127.62.0.9");
+        type(*w, QStringLiteral("x"));
+        QTest::qWait(50); // the first layout pass
+        const QSize size = w->size();
+        const auto geometries = [&] {
+            QList<QRect> rects;
+            for (const char* name : {"composer", "status", "send"}) {
+                const QWidget* control = child<QWidget>(*w, name);
+                rects << QRect(control->mapTo(w.get(), QPoint(0, 0)), control->size());
+            }
+            return rects;
+        };
+        const QList<QRect> before = geometries();
+        for (int job = 0; job < 2; ++job) {
+            click(*w, "send");
+            QTRY_VERIFY(child<QWidget>(*w, "jobBar")->isVisible());
+            QTest::qWait(50);
+            QCOMPARE(w->size(), size);
+            QCOMPARE(geometries(), before);
+            click(*w, "stop");
+            settle(*w);
+            QTest::qWait(50);
+            QVERIFY(!child<QWidget>(*w, "jobBar")->isVisible());
+            QCOMPARE(w->size(), size);
+            QCOMPARE(geometries(), before);
+        }
+    }
+
     // Text typed for automatic sending goes out in the input code page with its terminating zero.
     void automaticSendingUsesTheInputCodePage()
     {
