@@ -3,7 +3,8 @@
 # committed corpus and what the suite's own runs found, with the options the suite gives it (input
 # length, memory, time-out) and a fresh seed. New finds go to a scratch folder, so that one
 # measurement does not feed the next. Prints a table of executions a second and executions, with
-# the machine's load average as each target ended, and exits 1 when a target crashed.
+# the machine's load average as each target ended, and exits 1 when a target crashed; the input
+# that crashed it is kept in DIR/fuzz-speed (the build folder).
 #   bench/fuzz-speed.sh [SECONDS] [TARGET...]     (default 240 s, every target)
 # Uses the fuzz build of scripts/test.sh (build/fuzz, or FUZZ_BUILD_DIR=path) and builds it when
 # missing; FUZZ_CPU picks the core (default 0).
@@ -36,6 +37,8 @@ if [ ! -s "$work/commands" ]; then
   exit 2
 fi
 
+artifacts="$dir/fuzz-speed"
+mkdir -p "$artifacts"
 status=0
 rows=()
 while IFS=$'\t' read -r -a command; do
@@ -52,7 +55,7 @@ while IFS=$'\t' read -r -a command; do
   mkdir -p "$work/$name"
   echo "fuzz-speed.sh: $name for $seconds s" >&2
   if ! taskset -c "${FUZZ_CPU:-0}" "${command[1]}" "${args[@]}" -max_total_time="$seconds" -seed=0 \
-    -print_final_stats=1 -artifact_prefix="$work/$name-" "$work/$name" "${dirs[@]}" >"$work/$name.log" 2>&1; then
+    -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$work/$name" "${dirs[@]}" >"$work/$name.log" 2>&1; then
     echo "fuzz-speed.sh: $name failed; its last lines:" >&2
     tail -n 30 "$work/$name.log" >&2
     status=1

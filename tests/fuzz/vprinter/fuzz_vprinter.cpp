@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (replies > 6 * size)
         std::abort();
     printer.Flush();
-    // The virtual printer writes its state when a command changed it; so does this target.
+    // The virtual printer writes its state when a command changed it, and as it does: stored
+    // texts are the bytes a client sent, so invalid UTF-8 is replaced, never thrown on.
     if (stateChanged)
-        (void)printer.StateJson().dump();
+        (void)printer.StateJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     return 0;
 }
