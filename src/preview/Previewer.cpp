@@ -35,7 +35,7 @@ int PrinterLanguageForCodePage(int codePage)
 
 struct Previewer::State {
     explicit State(Setup setup, Limits l)
-        : printer(setup.paperDots), interpreter(printer, "preview", nullptr), limits(l)
+        : printer(setup.paperDots, l.paper), interpreter(printer, "preview", nullptr), limits(l)
     {
         // As a printer set to this language by its own setting block would be.
         printer.Stored()["language"] = setup.language;

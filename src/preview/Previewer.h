@@ -3,6 +3,7 @@
 #include "preview/CommandWords.h"
 
 #include <Bitmap.h>
+#include <Printer.h>
 
 #include <array>
 #include <cstdint>
@@ -56,6 +57,7 @@ struct Limits {
     std::uint64_t commands = 200000; // commands interpreted
     std::size_t listed = 2000;       // lines kept in the command list
     std::size_t chunk = 4096;        // bytes fed between two looks at the limits
+    vprinter::PaperLimits paper;     // the printer's longest receipt and page
 };
 
 // One piece of paper: what was printed from one cut to the next.

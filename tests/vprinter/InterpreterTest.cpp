@@ -261,6 +261,32 @@ TEST(Interpreter, ReceiptLongerThanTheRollLimitIsEndedSafely)
     EXPECT_LE(bench.receipts[0].image.height, Printer::kMaxReceiptDots);
 }
 
+TEST(Interpreter, ShorterPaperLimitsBoundReceiptsRasterRowsAndPages)
+{
+    // A receipt of 100 dots and a page of 60: feeds end receipts there, raster rows past 100 are
+    // dropped, and a page area is cut to 60 rows.
+    Bench bench(576, PaperLimits{100, 60});
+    bench.Feed(Hex("1b 4a 50 1b 4a 50"));
+    ASSERT_EQ(bench.receipts.size(), 1u);
+    EXPECT_EQ(bench.receipts[0].ending, "paper limit");
+    EXPECT_EQ(bench.receipts[0].image.height, 80);
+
+    FeedLong(bench, Hex("1b 40 1d 76 30 00 48 00 96 00"), 72 * 150, '\xff', "AB" + Hex("1d 56 00"));
+    const auto raster = bench.EventsNamed("GS v 0");
+    ASSERT_EQ(raster.size(), 1u);
+    EXPECT_EQ(raster[0]["height"], 100);
+    EXPECT_EQ(raster[0]["discarded"], 72 * 50);
+    for (const auto& receipt : bench.receipts)
+        EXPECT_LE(receipt.image.height, 100);
+
+    Bench page(576, PaperLimits{100, 60});
+    page.Feed(Hex("1b 4c 1b 57 00 00 00 00 00 01 c8 00") + "X" + Hex("0c 1d 56 00"));
+    ASSERT_EQ(page.EventsNamed("ESC W").size(), 1u);
+    EXPECT_EQ(page.EventsNamed("ESC W")[0]["cut"], (json{{"width", 256}, {"height", 60}}));
+    ASSERT_EQ(page.receipts.size(), 1u);
+    EXPECT_EQ(page.receipts[0].image.height, 60);
+}
+
 std::string Le32(std::uint32_t v)
 {
     return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};

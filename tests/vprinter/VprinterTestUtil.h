@@ -69,8 +69,8 @@ struct Bench {
     std::vector<std::uint8_t> replies;
     Interpreter interpreter;
 
-    explicit Bench(int paperDots = 576)
-        : printer(paperDots), interpreter(printer, "raw", [this](std::vector<std::uint8_t> b) {
+    explicit Bench(int paperDots = 576, PaperLimits paper = {})
+        : printer(paperDots, paper), interpreter(printer, "raw", [this](std::vector<std::uint8_t> b) {
               replies.insert(replies.end(), b.begin(), b.end());
           })
     {

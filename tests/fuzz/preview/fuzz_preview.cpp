@@ -15,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     Limits limits;
     limits.chunk = 1 + data[0] % 64;
-    limits.pictureDots = 2000; // small, so that the limit is met often
+    // Small limits, so that they are met often and each input costs little: a picture of 6 cm, a
+    // receipt of 4 cm and a page of 3 cm.
+    limits.pictureDots = 480;
+    limits.paper = {320, 240};
     limits.listed = 50;
     const Setup setup{data[0] & 0x80 ? kPaper58Dots : kPaper80Dots, (data[0] >> 4) % 5};
     const JobPreview p = PreviewBytes({data + 1, size - 1}, setup, limits);

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -24,23 +25,34 @@ Bitmap Resize(const Bitmap& source, int width, int height)
     Bitmap out(width, height);
     if (source.Empty())
         return out;
-    for (int y = 0; y < height; ++y)
+    // Row by row: every character printed in font A comes through here.
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* from =
+            source.dots.data() +
+            static_cast<std::size_t>(static_cast<long long>(y) * source.height / height) * source.width;
+        std::uint8_t* to = out.dots.data() + static_cast<std::size_t>(y) * width;
         for (int x = 0; x < width; ++x)
-            out.Set(x, y, source.Get(x * source.width / width, y * source.height / height));
+            to[x] = from[static_cast<long long>(x) * source.width / width] != 0;
+    }
     return out;
 }
 
 void Overlay(Bitmap& target, const Bitmap& source, int x, int y)
 {
-    for (int sy = 0; sy < source.height; ++sy) {
-        const int ty = y + sy;
-        if (ty < 0 || ty >= target.height)
-            continue;
-        for (int sx = 0; sx < source.width; ++sx) {
-            const int tx = x + sx;
-            if (tx >= 0 && tx < target.width && source.Get(sx, sy))
-                target.Set(tx, ty);
-        }
+    // Clipped once, then row by row: every character and picture of a receipt comes through here.
+    const auto span = [](int at, int size, int room) {
+        const long long from = std::max(0LL, -static_cast<long long>(at));
+        const long long to = std::min(static_cast<long long>(size), static_cast<long long>(room) - at);
+        return std::pair{static_cast<int>(std::min<long long>(from, size)), static_cast<int>(std::max(to, 0LL))};
+    };
+    const auto [fromX, toX] = span(x, source.width, target.width);
+    const auto [fromY, toY] = span(y, source.height, target.height);
+    for (int sy = fromY; sy < toY; ++sy) {
+        const std::uint8_t* from = source.dots.data() + static_cast<std::size_t>(sy) * source.width;
+        std::uint8_t* to = target.dots.data() + static_cast<std::size_t>(y + sy) * target.width;
+        for (int sx = fromX; sx < toX; ++sx)
+            if (from[sx])
+                to[x + sx] = 1;
     }
 }
 

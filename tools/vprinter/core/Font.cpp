@@ -5,6 +5,22 @@
 
 namespace quorlin::vprinter {
 
+namespace {
+
+// Every character printed is drawn from these digits, so no conversion through strings here.
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 0;
+}
+
+} // namespace
+
 Font::Font(const std::filesystem::path& hexFile)
 {
     std::ifstream in(hexFile);
@@ -50,7 +66,7 @@ Bitmap Font::Glyph(char32_t codePoint) const
     const int width = hex.size() == 64 ? 16 : 8;
     Bitmap glyph(width, 16);
     for (std::size_t i = 0; i < hex.size(); ++i) {
-        const int nibble = static_cast<int>(std::strtol(std::string(1, hex[i]).c_str(), nullptr, 16));
+        const int nibble = HexDigit(hex[i]);
         const int bit0 = static_cast<int>(i) * 4;
         for (int b = 0; b < 4; ++b)
             if (nibble & (8 >> b))

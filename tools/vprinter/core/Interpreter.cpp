@@ -716,7 +716,7 @@ Interpreter::Step Interpreter::Generic(Bytes in, std::size_t headerLength, const
 
 std::size_t Interpreter::RasterCap() const
 {
-    return 8 + static_cast<std::size_t>(m_printer.PaperDots() / 8) * Printer::kMaxReceiptDots;
+    return 8 + static_cast<std::size_t>(m_printer.PaperDots() / 8) * m_printer.Limits().receiptDots;
 }
 
 Interpreter::Step Interpreter::Discard(Bytes in, std::size_t headerLength, std::uint64_t rest, int logos,

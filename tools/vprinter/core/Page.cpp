@@ -4,13 +4,16 @@
 
 namespace quorlin::vprinter {
 
-Page::Page(int printableWidth) : m_width(printableWidth), m_area{0, 0, printableWidth, kMaxHeight} {}
-
-std::optional<Page::Area> Page::Fit(int printableWidth, int x, int y, int width, int height)
+Page::Page(int printableWidth, int height)
+    : m_width(printableWidth), m_height(height), m_area{0, 0, printableWidth, height}
 {
-    if (x < 0 || y < 0 || x >= printableWidth || y >= kMaxHeight || width <= 0 || height <= 0)
+}
+
+std::optional<Page::Area> Page::Fit(int pageWidth, int pageHeight, int x, int y, int width, int height)
+{
+    if (x < 0 || y < 0 || x >= pageWidth || y >= pageHeight || width <= 0 || height <= 0)
         return std::nullopt;
-    return Area{x, y, std::min(width, printableWidth - x), std::min(height, kMaxHeight - y)};
+    return Area{x, y, std::min(width, pageWidth - x), std::min(height, pageHeight - y)};
 }
 
 void Page::SetArea(const Area& area)
@@ -107,7 +110,7 @@ void Page::Place(const Bitmap& picture, int ascent)
     const int top = Y(ascent) - picture.height;
     m_bottom = std::max(m_bottom, m_area.y + m_area.height);
     if (m_dots.Empty())
-        m_dots = Bitmap(m_width, kMaxHeight);
+        m_dots = Bitmap(m_width, m_height);
     for (int row = 0; row < picture.height; ++row)
         for (int column = 0; column < picture.width; ++column)
             if (picture.Get(column, row))
@@ -136,7 +139,7 @@ void Page::Clear()
     if (!m_dots.Empty())
         std::fill_n(m_dots.dots.begin(), static_cast<std::size_t>(m_bottom) * m_width, 0);
     m_bottom = 0;
-    m_area = {0, 0, m_width, kMaxHeight};
+    m_area = {0, 0, m_width, m_height};
     Home();
 }
 

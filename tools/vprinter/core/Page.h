@@ -6,11 +6,12 @@
 
 namespace quorlin::vprinter {
 
-// The page of page mode (ESC L): a buffer as wide as the printable area and up to kMaxHeight dots
-// long, in which print areas (ESC W) are filled in one of four directions (ESC T) and which
-// FF or ESC FF prints all together. Positions are taken in the direction's own frame: x runs
-// along the line from the start corner, y across the lines, and y is the baseline, the row just
-// below what is placed there (a character's bottom, a picture's lower edge).
+// The page of page mode (ESC L): a buffer as wide as the printable area and as long as the page
+// (kMaxHeight dots unless the printer was given a shorter one), in which print areas (ESC W) are
+// filled in one of four directions (ESC T) and which FF or ESC FF prints all together. Positions
+// are taken in the direction's own frame: x runs along the line from the start corner, y across
+// the lines, and y is the baseline, the row just below what is placed there (a character's
+// bottom, a picture's lower edge).
 class Page {
 public:
     static constexpr int kMaxHeight = 1662; // dots of paper feed one page holds
@@ -22,11 +23,12 @@ public:
         int height = 0;
     };
 
-    explicit Page(int printableWidth);
+    Page(int printableWidth, int height);
 
-    // ESC W in dots from the top left of the printable area: nullopt for an origin outside it or
-    // an empty area (the printer ignores those); an area reaching past it is cut to it.
-    static std::optional<Area> Fit(int printableWidth, int x, int y, int width, int height);
+    // ESC W in dots from the top left of a page of `pageWidth` by `pageHeight`: nullopt for an
+    // origin outside it or an empty area (the printer ignores those); an area reaching past it is
+    // cut to it.
+    static std::optional<Area> Fit(int pageWidth, int pageHeight, int x, int y, int width, int height);
     // An area from Fit(); the print position goes back to the start corner.
     void SetArea(const Area& area);
     const Area& CurrentArea() const { return m_area; }
@@ -65,6 +67,7 @@ private:
     void PutDot(int x, int y);
 
     int m_width;
+    int m_height;
     Bitmap m_dots;
     Area m_area;
     int m_bottom = 0; // the lowest edge of the areas used since the page was cleared

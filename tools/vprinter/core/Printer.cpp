@@ -54,6 +54,9 @@ nlohmann::json DefaultSettings(int paperDots)
     };
 }
 
+// Paper memory kept from one receipt for the next: a receipt of about 1800 rows of 576 dots.
+constexpr std::size_t kKeptPaperBytes = 1 << 20;
+
 Bitmap Rotate180(const Bitmap& b)
 {
     Bitmap out(b.width, b.height);
@@ -65,7 +68,7 @@ Bitmap Rotate180(const Bitmap& b)
 
 } // namespace
 
-Printer::Printer(int paperDots) : m_paperDots(paperDots), m_paper(paperDots, 0)
+Printer::Printer(int paperDots, PaperLimits limits) : m_paperDots(paperDots), m_limits(limits), m_paper(paperDots, 0)
 {
     m_stored = DefaultSettings(paperDots);
     m_recorded = {{"drawerPulses", nlohmann::json::array()},
@@ -160,8 +163,15 @@ int Printer::AreaWidth() const
     return m_modes.areaWidth > 0 ? std::min(m_modes.areaWidth, rest) : rest;
 }
 
-Bitmap Printer::RenderChar(char32_t cp, bool wide) const
+const Bitmap& Printer::Cell(char32_t cp, bool wide) const
 {
+    // Receipts repeat few characters: each cell is drawn from the font once per printer, and the
+    // cache is bounded for jobs that use many.
+    const std::uint64_t key = cp | (std::uint64_t{wide} << 32) | (std::uint64_t{m_modes.fontB} << 33);
+    if (const auto it = m_cells.find(key); it != m_cells.end())
+        return it->second;
+    if (m_cells.size() >= kMaxCachedCells)
+        m_cells.clear();
     const Bitmap glyph = Font::Default().Glyph(cp);
     Bitmap cell;
     if (m_modes.fontB) {
@@ -172,6 +182,12 @@ Bitmap Printer::RenderChar(char32_t cp, bool wide) const
         // Font A: 12 x 24 cells.
         cell = Resize(glyph, wide ? 24 : 12, 24);
     }
+    return m_cells.emplace(key, std::move(cell)).first->second;
+}
+
+Bitmap Printer::RenderChar(char32_t cp, bool wide) const
+{
+    Bitmap cell = Cell(cp, wide);
     if (m_modes.bold) {
         const Bitmap plain = cell;
         Overlay(cell, plain, 1, 0);
@@ -312,10 +328,10 @@ bool Printer::EnterPageMode()
 {
     if (m_page || !m_line.empty())
         return false;
-    m_page.emplace(PrintableWidth());
+    m_page.emplace(PrintableWidth(), m_limits.pageDots);
     // An area set in standard mode is fitted to the printable area now in effect.
     if (const auto& a = m_modes.pageArea)
-        if (const auto fitted = Page::Fit(PrintableWidth(), a->x, a->y, a->width, a->height))
+        if (const auto fitted = Page::Fit(PrintableWidth(), m_limits.pageDots, a->x, a->y, a->width, a->height))
             m_page->SetArea(*fitted);
     m_page->SetDirection(m_modes.pageDirection);
     SwapSpacing();
@@ -359,7 +375,7 @@ void Printer::SetPageDirection(int direction)
 
 bool Printer::SetPageArea(int x, int y, int width, int height)
 {
-    const auto area = Page::Fit(PrintableWidth(), x, y, width, height);
+    const auto area = Page::Fit(PrintableWidth(), m_limits.pageDots, x, y, width, height);
     if (!area)
         return false;
     m_modes.pageArea = area;
@@ -370,11 +386,12 @@ bool Printer::SetPageArea(int x, int y, int width, int height)
 
 void Printer::EnsureRows(int rows)
 {
-    if (m_paperY + rows > kMaxReceiptDots) {
+    const int longest = m_limits.receiptDots;
+    if (m_paperY + rows > longest) {
         Event({{"cmd", "paper limit"}, {"note", "receipt longer than the roll limit; ended without a cut"}});
         FinishReceipt("paper limit");
     }
-    rows = std::min(rows, kMaxReceiptDots);
+    rows = std::min(rows, longest);
     if (m_paper.height < m_paperY + rows) {
         m_paper.height = m_paperY + rows;
         m_paper.dots.resize(static_cast<std::size_t>(m_paper.height) * m_paper.width, 0);
@@ -386,7 +403,7 @@ void Printer::Advance(int dots)
     if (dots <= 0)
         return;
     EnsureRows(dots);
-    m_paperY += std::min(dots, kMaxReceiptDots);
+    m_paperY += std::min(dots, m_limits.receiptDots);
 }
 
 void Printer::FlushLine(int minimumAdvance, bool always)
@@ -459,7 +476,8 @@ void Printer::PrintBand(const Bitmap& picture, int x0, int width)
     int y = 0;
     // Tall pictures go out in slices so that the roll limit can end a receipt in between.
     while (y < picture.height) {
-        const int slice = std::min(picture.height - y, kMaxReceiptDots - m_paperY > 0 ? kMaxReceiptDots - m_paperY : 1);
+        const int room = m_limits.receiptDots - m_paperY;
+        const int slice = std::min(picture.height - y, room > 0 ? room : 1);
         EnsureRows(slice);
         for (int row = 0; row < slice; ++row) {
             const std::uint8_t* from = &picture.dots[static_cast<std::size_t>(y + row) * picture.width];
@@ -491,12 +509,21 @@ void Printer::Flush()
     FlushLine(0, false);
     // Paper that was only fed (the line feeds after a cut) is no receipt worth keeping.
     const auto used = m_paper.dots.begin() + static_cast<std::ptrdiff_t>(m_paperY) * m_paper.width;
-    if (std::find(m_paper.dots.begin(), used, 1) == used) {
+    if (std::find(m_paper.dots.begin(), used, 1) == used)
+        return ClearPaper();
+    FinishReceipt("not cut");
+}
+
+void Printer::ClearPaper()
+{
+    m_paperY = 0;
+    // The next receipt grows into the same memory, unless a long one left it large.
+    if (m_paper.dots.capacity() > kKeptPaperBytes) {
         m_paper = Bitmap(m_paperDots, 0);
-        m_paperY = 0;
         return;
     }
-    FinishReceipt("not cut");
+    m_paper.height = 0;
+    m_paper.dots.clear();
 }
 
 void Printer::FinishReceipt(const std::string& ending)
@@ -506,11 +533,11 @@ void Printer::FinishReceipt(const std::string& ending)
     Receipt receipt;
     receipt.number = ++m_receiptNumber;
     receipt.ending = ending;
-    m_paper.height = m_paperY;
-    m_paper.dots.resize(static_cast<std::size_t>(m_paperY) * m_paper.width);
-    receipt.image = std::move(m_paper);
-    m_paper = Bitmap(m_paperDots, 0);
-    m_paperY = 0;
+    receipt.image.width = m_paper.width;
+    receipt.image.height = m_paperY;
+    receipt.image.dots.assign(m_paper.dots.begin(),
+                              m_paper.dots.begin() + static_cast<std::ptrdiff_t>(m_paperY) * m_paper.width);
+    ClearPaper();
     if (m_receiptSink)
         m_receiptSink(receipt);
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,14 @@ struct UpgradeBehaviour {
     UpgradeStep wrong = UpgradeStep::None;  // answered wrongly
     UpgradeStep silent = UpgradeStep::None; // not answered at all
     long long dropAfter = -1;               // hang up once this many bytes of firmware data came (once); -1 never
+};
+
+// How much paper a printer holds while it prints: the longest receipt, after which the receipt is
+// ended without a cut, and the page of page mode. Short limits cost less memory and time for each
+// job (the fuzz targets take them); the printer itself has the real ones.
+struct PaperLimits {
+    int receiptDots = 24000;         // 3 m of paper
+    int pageDots = Page::kMaxHeight; // the paper feed one page holds
 };
 
 // The tab stops a printer starts with: every eight characters of font A (12 dots wide).
@@ -101,10 +110,10 @@ struct Modes {
 // owner holds Lock() around every call (channels run on one thread, the window reads).
 class Printer {
 public:
-    static constexpr int kMaxReceiptDots = 24000;      // 3 m of paper, then a forced end
+    static constexpr int kMaxReceiptDots = PaperLimits{}.receiptDots;
     static constexpr std::size_t kNvCapacity = 262144; // bytes of NV logo and graphics memory
 
-    explicit Printer(int paperDots);
+    explicit Printer(int paperDots, PaperLimits limits = {});
 
     std::mutex& Lock() { return m_lock; }
 
@@ -173,6 +182,7 @@ public:
     int PrintableWidth() const;
     int AreaWidth() const; // the print area from the left margin
     int PaperDots() const { return m_paperDots; }
+    const PaperLimits& Limits() const { return m_limits; }
     int Language() const;
 
     UpgradeBehaviour& Upgrade() { return m_upgrade; }
@@ -216,11 +226,15 @@ private:
     void Advance(int dots);
     void EnsureRows(int rows);
     void FinishReceipt(const std::string& ending);
+    void ClearPaper();
+    // A character's cell in the current font before the print modes apply.
+    const Bitmap& Cell(char32_t codePoint, bool fullWidth) const;
     Bitmap RenderChar(char32_t codePoint, bool fullWidth) const;
     int AreaLeft() const;
     int StoredInt(const char* key, int fallback) const;
 
     int m_paperDots;
+    PaperLimits m_limits;
     std::mutex m_lock;
     Modes m_modes;
     // The line being composed: its items, the print position and the rightmost position reached,
@@ -247,6 +261,8 @@ private:
     std::function<void(const nlohmann::json&)> m_eventSink;
     std::function<void(const Receipt&)> m_receiptSink;
     std::function<void()> m_stateSink;
+    static constexpr std::size_t kMaxCachedCells = 4096;
+    mutable std::unordered_map<std::uint64_t, Bitmap> m_cells; // Cell(), by code point, width and font
 };
 
 } // namespace quorlin::vprinter
