@@ -88,10 +88,9 @@ LinkResult AskOnLink(PrinterLink& link, std::optional<std::uint32_t>& status, mi
     sentRequest = sent.ok();
     if (!sent)
         return sent;
-    const LinkResult answered =
-        GatherStatus([&](std::uint8_t* buffer, std::size_t capacity,
-                         milliseconds left) { return link.ReadReply(buffer, capacity, left); },
-                     stopped, wait, status);
+    const LinkResult answered = GatherStatus([&](std::uint8_t* buffer, std::size_t capacity,
+                                                 milliseconds left) { return link.ReadReply(buffer, capacity, left); },
+                                             stopped, wait, status);
     return answered ? sent : answered;
 }
 
@@ -104,14 +103,16 @@ LinkResult AskStatusOn(PrinterLink& link, std::optional<std::uint32_t>& status, 
     if (link.Config().kind == PortKind::USB && !link.IsUsbReaderOpen())
         link.OpenUsbReader();
     bool sent = false;
-    return AskOnLink(link, status, wait, [&] { return stop && stop->Requested(); }, sent);
+    return AskOnLink(
+        link, status, wait, [&] { return stop && stop->Requested(); }, sent);
 }
 
 Job AskStatus(std::optional<std::uint32_t>& status, milliseconds wait)
 {
     return [&status, wait](JobControl& control) {
         bool sent = false;
-        const LinkResult answered = AskOnLink(Link(), status, wait, [&] { return control.Stopped(); }, sent);
+        const LinkResult answered = AskOnLink(
+            Link(), status, wait, [&] { return control.Stopped(); }, sent);
         if (sent && (answered.status == LinkStatus::TimedOut || answered.status == LinkStatus::Cancelled))
             SetStatusText(TranslateU8("The printer did not answer the status request."));
         return answered;
