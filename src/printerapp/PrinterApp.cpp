@@ -180,14 +180,16 @@ pappl_preason_t ReasonsOf(const PrinterCondition& c)
         reasons |= PAPPL_PREASON_MEDIA_EMPTY;
     if (c.mediaLow)
         reasons |= PAPPL_PREASON_MEDIA_LOW;
-    if (c.doorOpen)
-        reasons |= PAPPL_PREASON_DOOR_OPEN;
+    // PAPPL 1.3 drops every reason from its answers once 'door-open' is among them, so an open
+    // cover is told as 'cover-open'.
+    if (c.coverOpen)
+        reasons |= PAPPL_PREASON_COVER_OPEN;
     if (c.other)
         reasons |= PAPPL_PREASON_OTHER;
     return reasons;
 }
 
-constexpr pappl_preason_t kOurReasons = PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_MEDIA_LOW | PAPPL_PREASON_DOOR_OPEN |
+constexpr pappl_preason_t kOurReasons = PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_MEDIA_LOW | PAPPL_PREASON_COVER_OPEN |
                                         PAPPL_PREASON_OTHER | PAPPL_PREASON_OFFLINE;
 
 pappl_preason_t DeviceStatusCallback(pappl_device_t* device)
@@ -411,37 +413,45 @@ Reduction ReductionOf(const pappl_pr_options_t* options)
                                          : Reduction::Adaptive;
 }
 
-// The encoder of the job each printer is printing (PAPPL prints one job at a time on a printer).
-class JobEncoders {
+// The job each printer is printing (PAPPL prints one job at a time on a printer).
+struct PrintingJob {
+    ReceiptEncoder encoder;
+    unsigned lineBytes = 0;     // of each line of the current page
+    unsigned expectedLines = 0; // the current page's height
+    unsigned lines = 0;         // lines of it received
+    bool failed = false;
+};
+
+class PrintingJobs {
 public:
     ReceiptEncoder& Start(pappl_printer_t* printer, int paperDots, Finishing finishing, Reduction reduction)
     {
         const std::lock_guard lock(m_mutex);
-        auto& encoder = m_encoders[printer];
-        encoder = std::make_unique<ReceiptEncoder>(paperDots, finishing, reduction);
-        return *encoder;
+        auto& job = m_jobs[printer];
+        job = std::make_unique<PrintingJob>(PrintingJob{ReceiptEncoder(paperDots, finishing, reduction)});
+        return job->encoder;
     }
-    ReceiptEncoder* Of(pappl_printer_t* printer)
+    PrintingJob* Of(pappl_printer_t* printer)
     {
         const std::lock_guard lock(m_mutex);
-        const auto it = m_encoders.find(printer);
-        return it == m_encoders.end() ? nullptr : it->second.get();
+        const auto it = m_jobs.find(printer);
+        return it == m_jobs.end() ? nullptr : it->second.get();
     }
     void Forget(pappl_printer_t* printer)
     {
         const std::lock_guard lock(m_mutex);
-        m_encoders.erase(printer);
+        m_jobs.erase(printer);
     }
 
 private:
     std::mutex m_mutex;
-    std::map<pappl_printer_t*, std::unique_ptr<ReceiptEncoder>> m_encoders;
+    std::map<pappl_printer_t*, std::unique_ptr<PrintingJob>> m_jobs;
 };
 
-JobEncoders& Encoders()
+PrintingJobs& Printing()
 {
-    static JobEncoders encoders;
-    return encoders;
+    static PrintingJobs jobs;
+    return jobs;
 }
 
 bool Send(pappl_job_t* job, pappl_device_t* device, ReceiptEncoder& encoder, std::size_t atLeast)
@@ -469,17 +479,33 @@ bool StartJobCallback(pappl_job_t* job, pappl_pr_options_t* options, pappl_devic
     if (!slot || !WaitUntilReady(job, printer, *slot))
         return false;
     ReceiptEncoder& encoder =
-        Encoders().Start(printer, PaperDotsOf(printer), FinishingOf(options), ReductionOf(options));
+        Printing().Start(printer, PaperDotsOf(printer), FinishingOf(options), ReductionOf(options));
     encoder.StartJob();
     return Send(job, device, encoder, 0);
+}
+
+// PAPPL streams PWG raster to the driver as the client sent it, but keeps its own page header
+// when the client's page is one bit a dot and its own is not: the lines are then the client's
+// one-bit lines under PAPPL's grey header. Such a header is exactly the one PAPPL makes for the
+// job, which a client's own page header never is (it carries the client's own fields).
+bool ClientLinesAreOneBit(pappl_job_t* job, const pappl_pr_options_t* options)
+{
+    if (options->header.cupsBitsPerPixel != 8 || std::strcmp(papplJobGetFormat(job), "image/pwg-raster") != 0)
+        return false;
+    pappl_pr_options_t* own =
+        papplJobCreatePrintOptions(job, static_cast<unsigned>(papplJobGetImpressions(job)), false);
+    const bool same = own && std::memcmp(&own->header, &options->header, sizeof own->header) == 0;
+    papplJobDeletePrintOptions(own);
+    return same;
 }
 
 bool StartPageCallback(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page)
 {
     pappl_printer_t* printer = papplJobGetPrinter(job);
-    ReceiptEncoder* encoder = Encoders().Of(printer);
-    if (!encoder)
+    PrintingJob* printing = Printing().Of(printer);
+    if (!printing)
         return false;
+    ReceiptEncoder& encoder = printing->encoder;
     const auto& header = options->header;
     if (header.cupsHeight > kMaxPageRows) {
         papplJobSetMessage(job, "Page %u is %u lines long, more than the %u lines of 10 m of receipt.", page,
@@ -487,54 +513,69 @@ bool StartPageCallback(pappl_job_t* job, pappl_pr_options_t* options, pappl_devi
         return false;
     }
     LineFormat format = LineFormat::OneBit;
-    if (header.cupsBitsPerPixel == 8)
+    unsigned lineBytes = (header.cupsWidth + 7) / 8;
+    if (header.cupsBitsPerPixel == 8 && !ClientLinesAreOneBit(job, options)) {
         format = header.cupsColorSpace == CUPS_CSPACE_K ? LineFormat::Black8 : LineFormat::Grey;
-    else if (header.cupsBitsPerPixel != 1) {
+        lineBytes = header.cupsBytesPerLine;
+    } else if (header.cupsBitsPerPixel != 1 && header.cupsBitsPerPixel != 8) {
         papplJobSetMessage(job, "Unsupported raster: %u bits a dot.", header.cupsBitsPerPixel);
         return false;
     }
     // A page after the first waits for paper like the job did.
     if (page > 1) {
-        if (!Send(job, device, *encoder, 0))
+        if (!Send(job, device, encoder, 0))
             return false;
         papplDeviceFlush(device);
         if (auto slot = SlotOf(printer); !slot || !WaitUntilReady(job, printer, *slot))
             return false;
     }
-    encoder->StartPage(static_cast<int>(header.cupsWidth), format);
+    printing->lineBytes = lineBytes;
+    printing->expectedLines = header.cupsHeight;
+    printing->lines = 0;
+    encoder.StartPage(static_cast<int>(header.cupsWidth), format);
     return true;
 }
 
-bool WriteLineCallback(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned,
+bool WriteLineCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device, unsigned,
                        const unsigned char* line)
 {
-    ReceiptEncoder* encoder = Encoders().Of(papplJobGetPrinter(job));
-    if (!encoder)
+    PrintingJob* printing = Printing().Of(papplJobGetPrinter(job));
+    if (!printing)
         return false;
-    encoder->Line(std::span(line, options->header.cupsBytesPerLine));
-    return Send(job, device, *encoder, kSendChunk);
+    printing->encoder.Line(std::span(line, printing->lineBytes));
+    ++printing->lines;
+    return Send(job, device, printing->encoder, kSendChunk);
 }
 
 bool EndPageCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device, unsigned)
 {
-    ReceiptEncoder* encoder = Encoders().Of(papplJobGetPrinter(job));
-    if (!encoder)
+    PrintingJob* printing = Printing().Of(papplJobGetPrinter(job));
+    if (!printing)
         return false;
-    encoder->EndPage();
-    return Send(job, device, *encoder, 0);
+    printing->encoder.EndPage();
+    // PAPPL ends a page whose data stopped early as if it were whole.
+    if (printing->lines < printing->expectedLines) {
+        papplJobSetMessage(job, "The page ended after %u of its %u lines.", printing->lines, printing->expectedLines);
+        papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+        printing->failed = true;
+    }
+    return Send(job, device, printing->encoder, 0) && !printing->failed;
 }
 
 bool EndJobCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device)
 {
     pappl_printer_t* printer = papplJobGetPrinter(job);
-    ReceiptEncoder* encoder = Encoders().Of(printer);
-    bool ok = encoder != nullptr;
-    if (encoder) {
-        encoder->EndJob();
-        ok = Send(job, device, *encoder, 0);
+    PrintingJob* printing = Printing().Of(printer);
+    bool ok = printing != nullptr;
+    if (printing) {
+        if (printing->failed)
+            printing->encoder.AbandonJob();
+        else
+            printing->encoder.EndJob();
+        ok = Send(job, device, printing->encoder, 0) && !printing->failed;
     }
     papplDeviceFlush(device);
-    Encoders().Forget(printer);
+    Printing().Forget(printer);
     return ok;
 }
 
@@ -603,7 +644,7 @@ void IdentifyCallback(pappl_printer_t* printer, pappl_identify_actions_t, const 
 
 void DeleteCallback(pappl_printer_t* printer, pappl_pr_driver_data_t*)
 {
-    Encoders().Forget(printer);
+    Printing().Forget(printer);
 }
 
 // ---- Drivers ----

@@ -10,11 +10,11 @@ PrinterCondition ConditionOf(std::uint32_t status)
     const auto holds = [&](std::string_view word) { return Holds(*FindCondition(word), status); };
     c.mediaEmpty = holds("paper-out");
     c.mediaLow = !c.mediaEmpty && holds("paper-near-end");
-    c.doorOpen = holds("cover-open");
+    c.coverOpen = holds("cover-open");
     const bool error = holds("cutter-error") || holds("recoverable-error") || holds("unrecoverable-error");
     // The printer also goes offline while its cover is open or its paper is out; that offline
     // needs no reason of its own.
-    c.other = error || (holds("offline") && !c.mediaEmpty && !c.doorOpen);
+    c.other = error || (holds("offline") && !c.mediaEmpty && !c.coverOpen);
     c.ready = ReadyToPrint(status);
     c.paperLevel = c.mediaEmpty ? 0 : c.mediaLow ? 10 : 100;
     for (const std::string_view word : StatusWords(status)) {

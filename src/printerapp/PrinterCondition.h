@@ -10,7 +10,7 @@ namespace quorlin::printerapp {
 struct PrinterCondition {
     bool mediaEmpty = false; // paper out
     bool mediaLow = false;   // paper near its end
-    bool doorOpen = false;   // cover open
+    bool coverOpen = false;  // cover open
     bool other = false;      // offline for another reason, or an error
     bool ready = true;       // nothing stops printing
     int paperLevel = 100;    // the roll: 100, 10 when low, 0 when out

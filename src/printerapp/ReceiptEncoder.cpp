@@ -186,6 +186,12 @@ void ReceiptEncoder::EndJob()
         Drawer();
 }
 
+void ReceiptEncoder::AbandonJob()
+{
+    if (m_finishing.cut != CutWhen::Never)
+        Cut();
+}
+
 void ReceiptEncoder::Cut()
 {
     // GS V 65/66 n: the printer feeds the paper to its cutter plus n dots, then cuts, so the last

@@ -62,6 +62,8 @@ public:
     void EndPage();
     // The cut after the job and the drawer pulse after it.
     void EndJob();
+    // A job that ends early: what was printed is cut off (unless cuts are off), the drawer stays shut.
+    void AbandonJob();
 
     // The bytes produced so far, handed over and forgotten.
     std::string TakeOutput();
