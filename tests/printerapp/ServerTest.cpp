@@ -152,13 +152,14 @@ public:
         return Shell("printf '%s\\n' '" + line + "' | socat - UNIX-CONNECT:" + m_control.string()).first;
     }
     std::string Raw() const { return test::ReadFile(m_out / "raw-raw.bin"); }
-    std::vector<nlohmann::json> Events(const std::string& cmd) const
+    // The decoded commands named `cmd`, or every one with the field `field` when cmd is empty.
+    std::vector<nlohmann::json> Events(const std::string& cmd, const std::string& field = {}) const
     {
         std::vector<nlohmann::json> events;
         std::ifstream in(m_out / "events.jsonl");
         for (std::string line; std::getline(in, line);) {
             auto e = nlohmann::json::parse(line, nullptr, false);
-            if (!e.is_discarded() && e.value("cmd", "") == cmd)
+            if (!e.is_discarded() && (cmd.empty() ? e.contains(field) : e.value("cmd", "") == cmd))
                 events.push_back(std::move(e));
         }
         return events;
@@ -209,12 +210,19 @@ protected:
         return "ipp://127.0.0.1:" + std::to_string(m_port) + "/ipp/print/" + name;
     }
 
-    // An IPP request to the queue, answered.
+    // A request to the queue with the operation attributes every request has.
+    ipp_t* NewRequest(ipp_op_t operation, const std::string& name) const
+    {
+        ipp_t* request = ippNewRequest(operation);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(name).c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "tester");
+        return request;
+    }
+
+    // The request sent to the queue and answered.
     ipp_t* Request(ipp_t* request, const std::string& name, const fs::path& file = {}) const
     {
         http_t* http = httpConnect2("127.0.0.1", m_port, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(name).c_str());
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "tester");
         const std::string resource = "/ipp/print/" + name;
         ipp_t* response = file.empty() ? cupsDoRequest(http, request, resource.c_str())
                                        : cupsDoFileRequest(http, request, resource.c_str(), file.c_str());
@@ -224,7 +232,7 @@ protected:
 
     int Submit(const std::string& name, const fs::path& file, const std::string& format) const
     {
-        ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+        ipp_t* request = NewRequest(IPP_OP_PRINT_JOB, name);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.c_str());
         ipp_t* response = Request(request, name, file);
         const int id = ippGetInteger(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0);
@@ -239,7 +247,7 @@ protected:
     };
     JobState Job(const std::string& name, int id) const
     {
-        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ipp_t* request = NewRequest(IPP_OP_GET_JOB_ATTRIBUTES, name);
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
         ipp_t* response = Request(request, name);
         JobState job;
@@ -262,7 +270,7 @@ protected:
     // A printer attribute as text ("media-empty,media-low").
     std::string PrinterAttribute(const std::string& name, const char* attribute) const
     {
-        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ipp_t* request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, name);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, attribute);
         ipp_t* response = Request(request, name);
         char text[2048] = "";
@@ -423,6 +431,44 @@ TEST_F(PrinterApp, StatusReachesTheQueueAndAJobWaitsForPaper)
     EXPECT_EQ(id, 1) << cupsLastErrorString();
     EXPECT_EQ(WaitJobEnd("status", 1).state, IPP_JSTATE_COMPLETED);
     EXPECT_EQ(printer.BandHeights(), (std::vector<int>{40, 10}));
+}
+
+// printer-darkness-configured becomes the density the printer stores, sent once when it changes
+// and never with a job.
+TEST_F(PrinterApp, DarknessIsStoredOnceWhenItChanges)
+{
+    VirtualPrinter printer("127.0.41.50", 80, m_dir.path());
+    AddPrinter("dark", "receipt_80mm", printer.Uri());
+    const auto densities = [&] {
+        std::vector<int> values;
+        for (const auto& e : printer.Events("", "density"))
+            values.push_back(e.value("density", 0));
+        return values;
+    };
+    // The queue asks the printer at most every two seconds, when a client asks the queue; an ask
+    // sends what changed.
+    const auto askTwice = [&] {
+        for (int i = 0; i < 2; ++i) {
+            std::this_thread::sleep_for(2100ms);
+            PrinterAttribute("dark", "printer-state");
+        }
+    };
+    askTwice();
+    EXPECT_TRUE(densities().empty()) << "a new queue leaves the printer's own density alone";
+
+    ipp_t* request = NewRequest(IPP_OP_SET_PRINTER_ATTRIBUTES, "dark");
+    ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "printer-darkness-configured", 100);
+    ipp_t* response = Request(request, "dark");
+    ASSERT_EQ(ippGetStatusCode(response), IPP_STATUS_OK) << cupsLastErrorString();
+    ippDelete(response);
+    askTwice();
+    EXPECT_EQ(densities(), std::vector<int>{8});
+
+    const fs::path file = m_dir / "dark.pwg";
+    WriteRaster(file, 639, 300, true, Receiptish);
+    EXPECT_EQ(WaitJobEnd("dark", Submit("dark", file, "image/pwg-raster")).state, IPP_JSTATE_COMPLETED);
+    askTwice();
+    EXPECT_EQ(densities(), std::vector<int>{8}) << "sent once";
 }
 
 // A damaged job ends with a reason, and the next one prints.
