@@ -20,6 +20,12 @@ bool StartsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// A device node's path: absolute and naming a file, not a folder.
+bool NodePath(std::string_view path)
+{
+    return path.size() > 1 && path.front() == '/' && path.back() != '/';
+}
+
 std::optional<PortConfig> Socket(std::string_view rest)
 {
     if (const auto slash = rest.find('/'); slash != std::string_view::npos) {
@@ -52,7 +58,7 @@ std::optional<PortConfig> Serial(std::string_view rest)
         path = rest.substr(0, mark);
         query = rest.substr(mark + 1);
     }
-    if (!StartsWith(path, "/dev/") || path.size() <= 5)
+    if (!NodePath(path))
         return std::nullopt;
     PortConfig config;
     config.kind = PortKind::COM;
@@ -93,7 +99,7 @@ std::optional<PortConfig> ParseDeviceUri(std::string_view uri)
         return Serial(uri.substr(9));
     if (StartsWith(uri, "usblp://")) {
         const std::string_view path = uri.substr(8);
-        if (!StartsWith(path, "/dev/") || path.size() <= 5 || path.find('?') != std::string_view::npos)
+        if (!NodePath(path) || path.find('?') != std::string_view::npos)
             return std::nullopt;
         PortConfig config;
         config.kind = PortKind::USB;

@@ -136,17 +136,30 @@ bool Accepts(int port)
 // A virtual printer on its own loopback address, its output in a folder.
 class VirtualPrinter {
 public:
-    VirtualPrinter(const std::string& address, int paper, const fs::path& dir)
+    VirtualPrinter(const std::string& address, int paper, const fs::path& dir, std::vector<std::string> extra = {})
         : m_address(address), m_out(dir / ("vp-" + address)), m_control(m_out / "control")
     {
         fs::create_directories(m_out);
-        m_process = Child({QUORLIN_VPRINTER_PROGRAM, "--headless", "--address", address, "--config-port", "off",
-                           "--paper", std::to_string(paper), "--out", m_out.string(), "--control", m_control.string()},
-                          m_out / "log");
+        std::vector<std::string> args{
+            QUORLIN_VPRINTER_PROGRAM, "--headless", "--address",    address,     "--config-port",   "off", "--paper",
+            std::to_string(paper),    "--out",      m_out.string(), "--control", m_control.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        m_process = Child(args, m_out / "log");
         EXPECT_TRUE(WaitFor([&] { return test::ReadFile(m_out / "log").find("ready") != std::string::npos; }, 10s))
             << test::ReadFile(m_out / "log");
     }
     std::string Uri() const { return "socket://" + m_address; }
+    // The start-up line of a channel ("serial: /dev/pts/3" gives "/dev/pts/3").
+    std::string Channel(const std::string& name) const
+    {
+        const std::string log = test::ReadFile(m_out / "log");
+        const auto at = log.find(name + ": ");
+        if (at == std::string::npos)
+            return {};
+        const auto start = at + name.size() + 2;
+        return log.substr(start, log.find_first_of(" \n", start) - start);
+    }
+    std::string Raw(const std::string& channel) const { return test::ReadFile(m_out / ("raw-" + channel + ".bin")); }
     std::string Control(const std::string& line) const
     {
         return Shell("printf '%s\\n' '" + line + "' | socat - UNIX-CONNECT:" + m_control.string()).first;
@@ -380,6 +393,36 @@ TEST_F(PrinterApp, RawJobsReachThePrinterByteForByte)
         EXPECT_EQ(WaitJobEnd("raw", id).state, IPP_JSTATE_COMPLETED);
         EXPECT_NE(printer.Raw().find(marked), std::string::npos);
     }
+}
+
+// USB printer-class nodes and serial ports through the link, and the USB printers and serial
+// ports the computer has in the devices list.
+TEST_F(PrinterApp, UsbAndSerialDevices)
+{
+    const fs::path usbRoot = m_dir / "usb";
+    VirtualPrinter printer("127.0.41.60", 80, m_dir.path(),
+                           {"--raw-port", "off", "--serial", "--usb-root", usbRoot.string()});
+    const std::string usbNode = printer.Channel("usb");
+    const std::string serialNode = printer.Channel("serial");
+    ASSERT_FALSE(usbNode.empty());
+    ASSERT_FALSE(serialNode.empty());
+    AddPrinter("usb", "receipt_80mm", "usblp://" + usbNode);
+    AddPrinter("serial", "receipt_58mm", "serial://" + serialNode + "?baud=115200");
+    for (const auto& [queue, channel] : {std::pair{"usb", "usb"}, std::pair{"serial", "serial"}}) {
+        SCOPED_TRACE(queue);
+        const std::string receipt = std::string("\x1B@through ") + queue + "\n\x1DV\x41\x10";
+        test::WriteFile(m_dir / "raw.bin", receipt);
+        const int id = Submit(queue, m_dir / "raw.bin", "application/vnd.escpos");
+        ASSERT_GT(id, 0) << cupsLastErrorString();
+        EXPECT_EQ(WaitJobEnd(queue, id).state, IPP_JSTATE_COMPLETED);
+        // A serial line may still hold the end of the job when it completes.
+        EXPECT_TRUE(WaitFor([&] { return printer.Raw(channel).find(receipt) != std::string::npos; }, 5s));
+        EXPECT_NE(printer.Raw(channel).find("\x1Bv", 0), std::string::npos) << "the status was asked on it";
+    }
+    const std::string env =
+        "QUORLIN_SYSFS_ROOT=" + (usbRoot / "sys").string() + " QUORLIN_DEV_ROOT=" + (usbRoot / "dev").string() + " ";
+    const auto listed = Shell(env + QUORLIN_PRINTER_APP + " devices").first;
+    EXPECT_NE(listed.find("usblp://" + (usbRoot / "dev/usb/lp0").string()), std::string::npos) << listed;
 }
 
 // The printer's conditions reach the queue within a few seconds, and a job that meets an empty
