@@ -10,12 +10,16 @@ packages=(
   libspdlog-dev libfmt-dev nlohmann-json3-dev libsimpleini-dev libudev-dev libnl-3-dev libnl-route-3-dev
   libqrencode-dev libzint-dev libgif-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libopenjp2-7-dev
   libmng-dev libdeflate-dev zlib1g-dev libsecret-1-dev libunistring-dev libcups2-dev
+  # the printer application
+  libpappl-dev
   # GUI
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev libxkbcommon-dev libqt6printsupport6
   qt6-l10n-tools fonts-wqy-microhei
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine time imagemagick python3-pil xvfb xauth iproute2 iputils-ping
   cups cups-client cups-bsd printer-driver-cups-pdf util-linux socat python3
+  # the printer application's conformance tests (ipptool and CUPS's IPP Everywhere tests)
+  cups-ipp-utils
   # driver print test: a private scheduler with the generic PDF printer, its output read back
   cups-daemon cups-filters poppler-utils
   # the Debian package: its build, lintian, and the install test in a debootstrap chroot

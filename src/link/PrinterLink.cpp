@@ -163,6 +163,11 @@ struct PrinterLink::Channels {
     // The reader's open serves the writer too while it is still the first printer's.
     bool OpenUsbWriter()
     {
+        if (!config.usbNode.empty()) {
+            if (auto fd = link::OpenExclusive(config.usbNode, O_RDWR); fd.valid())
+                usbWrite = std::make_shared<link::UniqueFd>(std::move(fd));
+            return usbWrite != nullptr;
+        }
         if (usbRead && usbRead->valid() && IsFirstUsbPrinter(usbRead->get()))
             usbWrite = usbRead;
         else if (auto fd = FindUsbPrinter(UsbAccess::Write); fd.valid())
@@ -239,6 +244,10 @@ void PrinterLink::Configure(const PortConfig& config)
         c.parallel.reset();
     if (config.serialName != old.serialName)
         c.serial.reset(); // new framing takes effect at the next open, as on a real port dialog
+    if (config.usbNode != old.usbNode) {
+        c.usbWrite.reset();
+        c.usbRead.reset();
+    }
     if (config.printerAddress != old.printerAddress || config.printerPort != old.printerPort ||
         config.connectTimeout != old.connectTimeout)
         c.socket.Close();
@@ -614,10 +623,12 @@ LinkResult PrinterLink::OpenUsbReader()
     Channels& c = *m_channels;
     if (c.usbRead)
         return LinkResult::Success();
-    if (c.usbWrite) {
+    if (c.usbWrite || (!c.config.usbNode.empty() && c.OpenUsbWriter())) {
         c.usbRead = c.usbWrite;
         return LinkResult::Success();
     }
+    if (!c.config.usbNode.empty())
+        return Failed("OpenUsbReader", "cannot open " + c.config.usbNode.string(), errno);
     if (auto fd = FindUsbPrinter(UsbAccess::Read); fd.valid()) {
         c.usbRead = std::make_shared<link::UniqueFd>(std::move(fd));
         return LinkResult::Success();

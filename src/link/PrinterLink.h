@@ -45,6 +45,8 @@ struct PortConfig {
     std::uint32_t printerAddress = 0;         // host order
     std::uint16_t printerPort = kPrinterPort; // printers listen on 9100; test printers may use another
     std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout; // one connection attempt, 1 to 30 s
+    // The USB printer-class node to use (/dev/usb/lp1); empty: the first one present.
+    std::filesystem::path usbNode;
     // When set, sends append their bytes to this file instead of reaching a printer (the command
     // line's --output); reads then read nothing.
     std::filesystem::path outputFile;

@@ -76,24 +76,46 @@ bool ReadyToPrint(std::uint32_t status)
                         [&](const StatusCondition& c) { return c.stopsPrinting && Holds(c, status); });
 }
 
+namespace {
+
+// The request and the answer on `link` within one session. `sent` tells whether the request left.
+template <typename Stopped>
+LinkResult AskOnLink(PrinterLink& link, std::optional<std::uint32_t>& status, milliseconds wait, Stopped&& stopped,
+                     bool& sentRequest)
+{
+    const auto session = link.Session();
+    LinkResult sent = link.SendData(kStatusRequest);
+    sentRequest = sent.ok();
+    if (!sent)
+        return sent;
+    const LinkResult answered = GatherStatus([&](std::uint8_t* buffer, std::size_t capacity,
+                                                 milliseconds left) { return link.ReadReply(buffer, capacity, left); },
+                                             stopped, wait, status);
+    return answered ? sent : answered;
+}
+
+} // namespace
+
+LinkResult AskStatusOn(PrinterLink& link, std::optional<std::uint32_t>& status, milliseconds wait,
+                       const StopToken* stop)
+{
+    const auto session = link.Session();
+    if (link.Config().kind == PortKind::USB && !link.IsUsbReaderOpen())
+        link.OpenUsbReader();
+    bool sent = false;
+    return AskOnLink(
+        link, status, wait, [&] { return stop && stop->Requested(); }, sent);
+}
+
 Job AskStatus(std::optional<std::uint32_t>& status, milliseconds wait)
 {
     return [&status, wait](JobControl& control) {
-        PrinterLink& link = Link();
-        const auto session = link.Session();
-        LinkResult sent = link.SendData(kStatusRequest);
-        if (!sent)
-            return sent;
-        const LinkResult answered =
-            GatherStatus([&](std::uint8_t* buffer, std::size_t capacity,
-                             milliseconds left) { return link.ReadReply(buffer, capacity, left); },
-                         [&] { return control.Stopped(); }, wait, status);
-        if (!answered) {
-            if (answered.status == LinkStatus::TimedOut || answered.status == LinkStatus::Cancelled)
-                SetStatusText(TranslateU8("The printer did not answer the status request."));
-            return answered;
-        }
-        return sent;
+        bool sent = false;
+        const LinkResult answered = AskOnLink(
+            Link(), status, wait, [&] { return control.Stopped(); }, sent);
+        if (sent && (answered.status == LinkStatus::TimedOut || answered.status == LinkStatus::Cancelled))
+            SetStatusText(TranslateU8("The printer did not answer the status request."));
+        return answered;
     };
 }
 

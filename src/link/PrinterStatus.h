@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkWorker.h"
+#include "link/PrinterLink.h"
 #include "link/StopToken.h"
 #include "link/TcpConnection.h"
 
@@ -56,6 +57,12 @@ bool ReadyToPrint(std::uint32_t status);
 // value is stored in `status`; the result fails with TimedOut and no errno when the printer did not
 // answer in time.
 Job AskStatus(std::optional<std::uint32_t>& status, std::chrono::milliseconds wait);
+
+// The status request and its answer on `link`, a link of the caller's own, within one session.
+// USB links read the answer through the link's reader, which this opens. Leaves StatusText alone
+// unless the link itself reports.
+LinkResult AskStatusOn(PrinterLink& link, std::optional<std::uint32_t>& status, std::chrono::milliseconds wait,
+                       const StopToken* stop = nullptr);
 
 // The same over a TCP connection of its own to `printer`, beside the link: for asking several
 // printers at once from as many threads. Leaves StatusText alone. The result fails with the
