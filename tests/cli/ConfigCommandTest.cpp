@@ -115,7 +115,7 @@ TEST_F(ConfigCommand, BadNamesAndValuesExitWithTwoAndTheAcceptedValues)
         {{"set", "alarm", "off", "--take-timeout", "70000"}, "0 and 65535"},
         {{"set", "alarm", "sometimes"}, "off, recut, now"},
         {{"set", "baud", "--second", "3", "9600"}, "no options"},
-        {{"set", "ip", "192.168.1"}, "192.168.1.100"},
+        {{"set", "ip", "192.168.1"}, "each of its four fields is 0 to 255"},
         {{"set"}, "--list"},
         {{"barcode", "QR"}, "CODE128"},
         {{"dip", "p58", "cutter=maybe"}, "OFF or ON"},

@@ -53,9 +53,23 @@ public:
     void Progress(int position) override { positions.push_back(position); }
 };
 
+// A failed or stopped upgrade's message: the design's form, then a line in words after the last
+// "\r\n " (what each line says is checked with the messages themselves).
+std::string DesignForm(const TransferOutcome& outcome, MessageLanguage language)
+{
+    const std::string text = TransferMessage(outcome, language);
+    if (outcome.status == TransferStatus::Completed)
+        return text;
+    const auto words = text.rfind("\r\n ");
+    EXPECT_NE(words, std::string::npos) << text;
+    EXPECT_GT(text.size(), words + 3) << text;
+    return text.substr(0, words);
+}
+
 struct Transcript {
     TransferOutcome outcome;
-    std::string english;
+    std::string english; // in the design's form, without the line in words
+    std::string chinese;
     std::string chinese;
     std::vector<int> progress;
     std::vector<Sent> sent;
@@ -121,8 +135,8 @@ protected:
             control.stopWhen = [&] { return stopWhen(control); };
         Transcript run;
         run.outcome = TransferFirmware(sample.file.Bytes(), sample.check.layout, port, *channel, control, timings);
-        run.english = TransferMessage(run.outcome, MessageLanguage::English);
-        run.chinese = TransferMessage(run.outcome, MessageLanguage::Chinese);
+        run.english = DesignForm(run.outcome, MessageLanguage::English);
+        run.chinese = DesignForm(run.outcome, MessageLanguage::Chinese);
         run.progress = control.positions;
         run.sent = channel->sent;
         run.closes = channel->closes;
@@ -391,8 +405,7 @@ TEST_F(TransferToVirtualPrinter, ParallelTransferRefusesATaggedFileWhoseLengthCo
     auto channel = ChannelFor(FirmwarePort::Lpt);
     Recorder control;
     const auto outcome = TransferFirmware(copy, check.layout, FirmwarePort::Lpt, *channel, control);
-    EXPECT_EQ(TransferMessage(outcome, MessageLanguage::English),
-              "The upgrade process failed Code: 12!\r\n RL[95 AB 00 00]");
+    EXPECT_EQ(DesignForm(outcome, MessageLanguage::English), "The upgrade process failed Code: 12!\r\n RL[95 AB 00 00]");
     EXPECT_EQ(channel->closes, 1);
 }
 
@@ -406,9 +419,9 @@ TEST_F(TransferToVirtualPrinter, UsbPrinterThatCannotBeOpenedForReading)
     const auto outcome =
         TransferFirmware(sample.file.Bytes(), sample.check.layout, FirmwarePort::Usb, *channel, control);
     EXPECT_EQ(FailureCode(outcome), "-1");
-    EXPECT_EQ(TransferMessage(outcome, MessageLanguage::English),
+    EXPECT_EQ(DesignForm(outcome, MessageLanguage::English),
               "Unable to establish connection with printer Code: -1!\r\n IOopen false.");
-    EXPECT_EQ(TransferMessage(outcome, MessageLanguage::Chinese), "无法与打印机建立连接 Code: -1!\r\n IOopen false.");
+    EXPECT_EQ(DesignForm(outcome, MessageLanguage::Chinese), "无法与打印机建立连接 Code: -1!\r\n IOopen false.");
     EXPECT_TRUE(channel->sent.empty());
     EXPECT_EQ(channel->closes, 1);
 }

@@ -87,19 +87,15 @@ TEST(ImageCli, RefusesBadInput)
         EXPECT_EQ(Quorlinctl("image " + bad, dir), 2) << bad;
 }
 
-TEST(ImageCli, LogoSendsTheListLeavingOutWhatDoesNotLoad)
+TEST(ImageCli, LogoRefusesAListWithAFileThatDoesNotLoad)
 {
+    // As `logo download` does: a list with an unreadable file sends nothing and names the file.
     TempDir dir;
     const auto a = WriteBmp(dir / "a.bmp", 16, 8, Black);
-    const auto c = WriteBmp(dir / "c.bmp", 8, 8, Black);
     WriteFile(dir / "b.bmp", "BM?");
     const auto out = (dir / "out.bin").string();
-    ASSERT_EQ(Quorlinctl("image logo " + a + " " + (dir / "b.bmp").string() + " " + c + " --output " + out, dir), 0);
-    Bytes expected{0x1C, 0x71, 0x02, 2, 0, 1, 0};
-    expected.insert(expected.end(), 16, 0xFF);
-    expected.insert(expected.end(), {1, 0, 1, 0});
-    expected.insert(expected.end(), 8, 0xFF);
-    EXPECT_EQ(ReadBytes(out), expected);
+    EXPECT_EQ(Quorlinctl("image logo " + a + " " + (dir / "b.bmp").string() + " --output " + out, dir), 2);
+    EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_NE(ReadFile(dir / "stderr.txt").find("b.bmp"), std::string::npos);
 
     // Nothing readable: nothing sent, not even the bare command that would clear the logos.

@@ -345,7 +345,8 @@ private slots:
         QCOMPARE(m_messages, QStringList{QStringLiteral("Upgrade is complete !")});
         QVERIFY(!stopAtHand);
 
-        // Any other job still shows on the job bar.
+        // Any other job still shows on the job bar (once the worker has put the upgrade down).
+        m_runner->waitIdle();
         QVERIFY(m_runner->start([](quorlin::JobControl&) { return quorlin::LinkResult::Success(); }));
         QVERIFY(jobBar->isVisible());
         m_runner->waitIdle();

@@ -353,7 +353,7 @@ private slots:
         QCOMPARE(m_messages, QStringList{"Printer address set success!"});
         QCOMPARE(field(*w, "localIp")->text(), QStringLiteral("10.18.1.1"));
         QCOMPARE(field(*w, "printerIp")->text(), QStringLiteral("10.18.1.77"));
-        QCOMPARE(quorlin::Link().Config().printerAddress, 0x0A12014Du);
+        QTRY_COMPARE(quorlin::Link().Config().printerAddress, 0x0A12014Du); // applied by the link worker
         QTRY_COMPARE(host.Network()["ip"], "10.18.1.77");
         QCOMPARE(Addresses(), before);
 
