@@ -70,7 +70,6 @@ struct Transcript {
     TransferOutcome outcome;
     std::string english; // in the design's form, without the line in words
     std::string chinese;
-    std::string chinese;
     std::vector<int> progress;
     std::vector<Sent> sent;
     int closes = 0;
