@@ -566,6 +566,9 @@ TEST_F(PrinterApp, IppEverywhereConformance)
     VirtualPrinter printer80("127.0.41.41", 80, m_dir.path());
     AddPrinter("conf58", "receipt_58mm", printer58.Uri());
     AddPrinter("conf80", "receipt_80mm", printer80.Uri());
+    // The server counts printer-up-time in whole seconds from its start, and the suite wants it
+    // above 0: asked within the first second, a fresh server answers 0.
+    std::this_thread::sleep_for(1100ms);
     for (const char* queue : {"conf58", "conf80"}) {
         SCOPED_TRACE(queue);
         const auto [out, status] = Shell("cd " + suite.string() + " && ipptool -V 2.0 -t -f photo.jpg " +
