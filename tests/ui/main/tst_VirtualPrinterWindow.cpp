@@ -128,7 +128,8 @@ private slots:
         auto w = openWindow("[Printer Set]\nPort Select=1\n[Port Name]\nCom Name=" + m_printer->SerialPath() + "\n");
         child<QPushButton>(*w, "drawer")->click();
         QCOMPARE(received("serial", 6), QByteArray("\x1B\x70\x00\x1E\xFF\x00", 6));
-        QCOMPARE(child<QLineEdit>(*w, "status")->text(), QStringLiteral("Open the cash box success"));
+        // The bytes reach the printer before the link worker reports the job done.
+        QTRY_COMPARE(child<QLineEdit>(*w, "status")->text(), QStringLiteral("Open the cash box success"));
     }
 };
 
