@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -87,6 +88,17 @@ void NetNamespace::Up(const std::string& name, const std::string& cidr, std::opt
         Ip({"route", "add", "default", "dev", name, "metric", std::to_string(*defaultRouteMetric)});
 }
 
+void NetNamespace::WaitForCarrier(const std::string& name) const
+{
+    // Carrier changes reach the routes through the kernel's link watch, up to a second later.
+    for (int i = 0; i < 300; ++i) {
+        if (Ip({"-4", "route", "show", "table", "all", "dev", name}).find("linkdown") == std::string::npos)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    throw std::runtime_error(name + ": no carrier after 3 s");
+}
+
 std::string NetNamespace::Path() const
 {
     return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(m_handle.get());
@@ -114,6 +126,8 @@ void ConnectVeth(const NetNamespace& a, const std::string& aName, const std::str
     a.Ip({"link", "add", aName, "type", "veth", "peer", "name", bName, "netns", b.Path()});
     a.Up(aName, aCidr);
     b.Up(bName, bCidr);
+    a.WaitForCarrier(aName);
+    b.WaitForCarrier(bName);
 }
 
 Segment::Segment()
@@ -128,6 +142,7 @@ void Segment::Join(const NetNamespace& host, const std::string& name, const std:
     m_switch.Ip({"link", "add", port, "type", "veth", "peer", "name", name, "netns", host.Path()});
     m_switch.Ip({"link", "set", port, "master", "br0", "up"});
     host.Up(name, cidr, metric);
+    host.WaitForCarrier(name);
 }
 
 } // namespace quorlin::test

@@ -30,6 +30,10 @@ public:
     // also a default route through it, without which a namespace cannot broadcast.
     void Up(const std::string& name, const std::string& cidr, std::optional<int> defaultRouteMetric = 0) const;
 
+    // Waits until the kernel has taken note of the carrier of `name`: until then its routes carry
+    // the "linkdown" flag, which would change under a test that compares them.
+    void WaitForCarrier(const std::string& name) const;
+
     // A path that names the namespace to `ip ... netns PATH`.
     std::string Path() const;
 
