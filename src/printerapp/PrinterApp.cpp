@@ -795,6 +795,7 @@ const char* DetectFormat(const unsigned char*, size_t, void*)
 
 // ---- The server ----
 
+
 fs::path DefaultStateDir()
 {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)

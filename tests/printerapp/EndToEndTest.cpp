@@ -333,5 +333,43 @@ TEST_F(PrinterApp, SixteenPrintersPrintAtOnce)
     }
 }
 
+// A printer's web pages in a headless browser: its page shows the printer's state with what the
+// printer reports, its printing defaults page the receipt options, and the
+// screenshot is a picture of the page whose words OCR reads back.
+TEST_F(PrinterApp, WebPagesShowStateAndOptionsInABrowser)
+{
+    VirtualPrinter printer("127.0.44.20", 80, m_dir.path());
+    AddPrinter("front", "receipt_80mm", printer.Uri());
+    ASSERT_EQ(printer.Control("status paper-near-end on"), "ok\n");
+    ASSERT_TRUE(WaitFor(
+        [&] { return PrinterAttribute("front", "printer-state-reasons").find("media-low") != std::string::npos; }, 5s));
+
+    // Root may run chromium only without its sandbox.
+    const std::string browser =
+        "chromium --headless --no-sandbox --disable-gpu --user-data-dir=" + (m_dir / "browser").string() + " ";
+    const std::string page = "http://127.0.0.1:" + std::to_string(m_port) + "/front";
+    const auto [state, status] = Shell(browser + "--dump-dom " + page + " 2>/dev/null");
+    if (status != 0 && state.find("<html") == std::string::npos)
+        GTEST_SKIP() << "chromium cannot start here (" << status << "): " << Shell(browser + "--version").first;
+    for (const char* shown : {"Idle", "Replace paper soon", "Receipt printer, 80 mm paper"})
+        EXPECT_NE(state.find(shown), std::string::npos) << shown << "\n" << state;
+    const std::string defaults = Shell(browser + "--dump-dom " + page + "/printing 2>/dev/null").first;
+    for (const char* shown : {"cut-when:", "After Job", "cut-type:", "cut-feed:", "drawer-when:", "Before Job",
+                              "drawer-pin:", "grey-reduction:", "Error Diffusion"})
+        EXPECT_NE(defaults.find(shown), std::string::npos) << shown << "\n" << defaults;
+
+    const fs::path shot = m_dir / "page.png";
+    Shell(browser + "--window-size=800,600 --force-device-scale-factor=2 --screenshot=" + shot.string() + " " + page);
+    const Dots dots = DotsOfPng(shot);
+    ASSERT_EQ(dots.width, 1600) << "a screenshot of the page";
+    ASSERT_EQ(dots.height, 1200);
+    const double dark = std::count(dots.black.begin(), dots.black.end(), 1) / double(dots.black.size());
+    EXPECT_GT(dark, 0.01) << "not blank";
+    EXPECT_LT(dark, 0.6) << "not a dark error page";
+    const std::string read = Ocr(shot);
+    EXPECT_NE(read.find("Idle"), std::string::npos) << read;
+    EXPECT_NE(read.find("Replace paper soon"), std::string::npos) << read;
+}
+
 } // namespace
 } // namespace quorlin::printerapp
