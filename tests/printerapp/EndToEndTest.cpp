@@ -304,33 +304,40 @@ TEST_F(PrinterApp, SixteenPrintersPrintAtOnce)
 {
     constexpr int kPrinters = 16, kRows = 1000;
     std::vector<std::unique_ptr<VirtualPrinter>> printers;
-    for (int i = 0; i < kPrinters; ++i) {
-        printers.push_back(std::make_unique<VirtualPrinter>("127.0.45." + std::to_string(i + 1), 80, m_dir.path()));
-        AddPrinter("p" + std::to_string(i), "receipt_80mm", printers.back()->Uri());
-    }
+    for (int i = 0; i < kPrinters; ++i)
+        printers.push_back(std::make_unique<VirtualPrinter>("127.0.45." + std::to_string(i + 1), 80, m_dir.path(),
+                                                            std::vector<std::string>{}, false));
+    std::vector<std::thread> adders;
+    for (int i = 0; i < kPrinters; ++i)
+        adders.emplace_back([&, i] {
+            EXPECT_TRUE(printers[i]->Ready());
+            AddPrinter("p" + std::to_string(i), "receipt_80mm", printers[i]->Uri());
+        });
+    for (std::thread& t : adders)
+        t.join();
+    ASSERT_FALSE(HasFailure());
     const fs::path file = m_dir / "job.pwg";
-    WriteRaster(file, 639, kRows, false, [](int x, int y) { return (x / 4 + y / 4) % 2 == 0 || x == y; });
+    WriteRaster(file, 639, kRows, true, [](int x, int y) { return (x / 4 + y / 4) % 2 == 0 || x == y; });
     std::vector<int> ids(kPrinters);
     std::vector<std::thread> senders;
     for (int i = 0; i < kPrinters; ++i)
         senders.emplace_back([&, i] { ids[i] = Submit("p" + std::to_string(i), file, "image/pwg-raster"); });
     for (std::thread& t : senders)
         t.join();
-    std::string first;
+    const fs::path firstReceipt = printers[0]->Receipt(1);
+    EXPECT_EQ(InkBox(DotsOfPng(firstReceipt)).height, kRows);
+    const std::string first = ReadFile(firstReceipt);
     for (int i = 0; i < kPrinters; ++i) {
         SCOPED_TRACE("printer " + std::to_string(i));
         ASSERT_GT(ids[i], 0);
         const JobState job = WaitJobEnd("p" + std::to_string(i), ids[i], 60s);
         EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.message;
         EXPECT_EQ(printers[i]->BandHeights(), (std::vector<int>{256, 256, 256, 232}));
-        const fs::path receipt = printers[i]->Receipt(1);
-        const Dots dots = DotsOfPng(receipt);
-        EXPECT_EQ(InkBox(dots).height, kRows);
-        const std::string png = ReadFile(receipt);
-        if (i == 0)
-            first = png;
+        const std::string png = ReadFile(printers[i]->Receipt(1));
         EXPECT_TRUE(!png.empty() && png == first) << "the same dots as the first printer's";
     }
+    for (const auto& printer : printers)
+        printer->Terminate();
 }
 
 // A printer's web pages in a headless browser: its page shows the printer's state with what the
@@ -339,8 +346,8 @@ TEST_F(PrinterApp, SixteenPrintersPrintAtOnce)
 TEST_F(PrinterApp, WebPagesShowStateAndOptionsInABrowser)
 {
     VirtualPrinter printer("127.0.44.20", 80, m_dir.path());
-    AddPrinter("front", "receipt_80mm", printer.Uri());
     ASSERT_EQ(printer.Control("status paper-near-end on"), "ok\n");
+    AddPrinter("front", "receipt_80mm", printer.Uri());
     ASSERT_TRUE(WaitFor(
         [&] { return PrinterAttribute("front", "printer-state-reasons").find("media-low") != std::string::npos; }, 5s));
 

@@ -70,16 +70,22 @@ public:
         if (m_pid <= 0)
             return;
         ::kill(m_pid, SIGTERM);
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < 500; ++i) {
             if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
                 m_pid = -1;
                 return;
             }
-            std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(10ms);
         }
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
         m_pid = -1;
+    }
+    // Asks the process to end without waiting, so that several end together; Stop reaps it.
+    void Terminate() const
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGTERM);
     }
     bool Running() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
     pid_t Pid() const { return m_pid; }
@@ -141,7 +147,10 @@ inline bool Accepts(int port)
 // A virtual printer on its own loopback address, its output in a folder.
 class VirtualPrinter {
 public:
-    VirtualPrinter(const std::string& address, int paper, const fs::path& dir, std::vector<std::string> extra = {})
+    // Started and ready, unless `wait` is false: printers started together are then waited for
+    // with Ready().
+    VirtualPrinter(const std::string& address, int paper, const fs::path& dir, std::vector<std::string> extra = {},
+                   bool wait = true)
         : m_address(address), m_out(dir / ("vp-" + address)), m_control(m_out / "control")
     {
         fs::create_directories(m_out);
@@ -150,9 +159,17 @@ public:
             std::to_string(paper),    "--out",      m_out.string(), "--control", m_control.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         m_process = Child(args, m_out / "log");
-        EXPECT_TRUE(WaitFor([&] { return ReadFile(m_out / "log").find("ready") != std::string::npos; }, 10s))
-            << ReadFile(m_out / "log");
+        if (wait) {
+            EXPECT_TRUE(Ready());
+        }
     }
+    ::testing::AssertionResult Ready() const
+    {
+        if (WaitFor([&] { return ReadFile(m_out / "log").find("ready") != std::string::npos; }, 10s))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << ReadFile(m_out / "log");
+    }
+    void Terminate() const { m_process.Terminate(); }
     std::string Uri() const { return "socket://" + m_address; }
     // The start-up line of a channel ("serial: /dev/pts/3" gives "/dev/pts/3").
     std::string Channel(const std::string& name) const
