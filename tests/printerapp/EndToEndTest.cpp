@@ -197,6 +197,7 @@ TEST_F(PrinterApp, PdfAndPhotoThroughACupsEverywhereQueue)
     const Dots printed = DotsOfPng(photoReceipt);
     const Box frame = InkBox(printed);
     ASSERT_GT(frame.width, 500);
+    EXPECT_LT(frame.top, 8) << "no blank paper above the photograph";
     const auto ours = [&](const fs::path& picture) {
         MonoBitmap bitmap;
         EXPECT_GT(bitmap.load(picture.string(), MonoBitmap::Layout::Row, frame.width), 0);
@@ -262,35 +263,44 @@ TEST_F(PrinterApp, HugePicturesAndALostPrinterEndJobsAndTheServerGoesOn)
     const fs::path good = m_dir / "good.pwg";
     WriteRaster(good, 639, 300, true, Receiptish);
 
+    // Each case: the reason its job ends with, a part of its message, and the most picture bands
+    // of it that reach the printer. Of the 16 bands of the long job, those already on their way
+    // when the connection dropped arrive (two sends of 32 KB, three bands); nothing sent after
+    // the failure is seen may reach a reconnected printer, which printed 11 of them.
     struct Case {
         const char* what;
         std::function<int()> submit;
+        const char* reason;
+        const char* message;
+        std::size_t bands;
     };
     const Case cases[] = {
-        {"16000 x 16000 JPEG", [&] { return Submit("fragile", huge, "image/jpeg"); }},
+        {"16000 x 16000 JPEG", [&] { return Submit("fragile", huge, "image/jpeg"); }, "document-unprintable-error",
+         "aborted", 0},
         {"connection reset",
          [&] {
              EXPECT_EQ(printer.Control("fault reset 20000"), "ok\n");
              return Submit("fragile", long_, "image/pwg-raster");
-         }},
+         },
+         "aborted-by-system", "Connection reset by peer", 4},
     };
-    std::size_t receipts = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::size_t bandsBefore = printer.BandHeights().size();
         const int id = c.submit();
         ASSERT_GT(id, 0) << cupsLastErrorString();
         const JobState job = WaitJobEnd("fragile", id);
         EXPECT_EQ(job.state, IPP_JSTATE_ABORTED) << job.message;
-        EXPECT_FALSE(job.message.empty() && job.reasons.empty());
+        EXPECT_NE(job.reasons.find(c.reason), std::string::npos) << job.reasons;
+        EXPECT_NE(job.message.find(c.message), std::string::npos) << job.message;
         std::cout << c.what << ": " << job.message << " (" << job.reasons << ")" << std::endl;
         const int next = Submit("fragile", good, "image/pwg-raster");
         EXPECT_EQ(WaitJobEnd("fragile", next).state, IPP_JSTATE_COMPLETED);
-        receipts = printer.Events("receipt").size();
         const auto heights = printer.BandHeights();
-        ASSERT_GE(heights.size(), 2u);
+        ASSERT_GE(heights.size(), bandsBefore + 2);
+        EXPECT_LE(heights.size() - bandsBefore - 2, c.bands);
         EXPECT_EQ(std::vector<int>(heights.end() - 2, heights.end()), (std::vector<int>{40, 10}));
     }
-    EXPECT_GE(receipts, 2u);
     ASSERT_TRUE(m_server.Running());
     const double peak = PeakMegabytes(m_server.Pid());
     std::cout << "server peak memory: " << peak << " MB" << std::endl;
