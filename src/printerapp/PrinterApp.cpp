@@ -163,7 +163,11 @@ void CloseDeviceCallback(pappl_device_t* device)
 ssize_t WriteDeviceCallback(pappl_device_t* device, const void* buffer, size_t bytes)
 {
     auto* open = static_cast<OpenDevice*>(papplDeviceGetData(device));
-    const LinkResult sent = open->slot->link.SendData(std::span(static_cast<const std::uint8_t*>(buffer), bytes));
+    // A job's bytes are cut into writes anywhere, in the middle of a picture band too: resent on
+    // a new connection, a piece would reach a printer that has lost what came before it and print
+    // the rest of the band as text.
+    const LinkResult sent =
+        open->slot->link.SendData(std::span(static_cast<const std::uint8_t*>(buffer), bytes), Resend::Never);
     if (!sent) {
         open->sendError = DescribeResult(sent);
         papplDeviceError(device, "Sending to the printer failed: %s", open->sendError.c_str());
@@ -794,7 +798,6 @@ const char* DetectFormat(const unsigned char*, size_t, void*)
 }
 
 // ---- The server ----
-
 
 fs::path DefaultStateDir()
 {

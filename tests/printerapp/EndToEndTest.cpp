@@ -264,9 +264,10 @@ TEST_F(PrinterApp, HugePicturesAndALostPrinterEndJobsAndTheServerGoesOn)
     WriteRaster(good, 639, 300, true, Receiptish);
 
     // Each case: the reason its job ends with, a part of its message, and the most picture bands
-    // of it that reach the printer. Of the 16 bands of the long job, those already on their way
-    // when the connection dropped arrive (two sends of 32 KB, three bands); nothing sent after
-    // the failure is seen may reach a reconnected printer, which printed 11 of them.
+    // of it that reach the printer. Of the 16 bands of the long job, the first is whole in the
+    // 20000 bytes the printer takes before it drops the line; nothing may reach it on a new
+    // connection, where the failed write (from the middle of a band) and the rest of the job
+    // printed 10 more bands before these fixes.
     struct Case {
         const char* what;
         std::function<int()> submit;
@@ -282,7 +283,7 @@ TEST_F(PrinterApp, HugePicturesAndALostPrinterEndJobsAndTheServerGoesOn)
              EXPECT_EQ(printer.Control("fault reset 20000"), "ok\n");
              return Submit("fragile", long_, "image/pwg-raster");
          },
-         "aborted-by-system", "Connection reset by peer", 4},
+         "aborted-by-system", "Connection reset by peer", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
