@@ -12,6 +12,7 @@
 #include <pappl/pappl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,8 @@ const PaperDriver* FindDriver(const char* name)
 struct DeviceSlot {
     explicit DeviceSlot(const PortConfig& config) { link.Configure(config); }
     PrinterLink link;
+    // A job lost the printer part-way: what it printed waits for its cut.
+    std::atomic<bool> leftoverToCut = false;
 };
 
 class DeviceSlots {
@@ -509,7 +512,7 @@ bool StartJobCallback(pappl_job_t* job, pappl_pr_options_t* options, pappl_devic
         return false;
     ReceiptEncoder& encoder =
         Printing().Start(printer, PaperDotsOf(printer), FinishingOf(options), ReductionOf(options));
-    encoder.StartJob();
+    encoder.StartJob(slot->leftoverToCut.exchange(false));
     return Send(job, device, encoder, 0);
 }
 
@@ -605,6 +608,8 @@ bool EndJobCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* devic
         else
             printing->encoder.EndJob();
         ok = SendPending(job, device, *printing, 0) && !printing->failed;
+        if (auto slot = SlotOf(printer); slot && printing->sendFailed)
+            slot->leftoverToCut = true;
     }
     papplDeviceFlush(device);
     Printing().Forget(printer);

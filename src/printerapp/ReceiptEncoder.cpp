@@ -38,9 +38,11 @@ ReceiptEncoder::ReceiptEncoder(int paperDots, Finishing finishing, Reduction red
     m_band.reserve(static_cast<std::size_t>(m_rowBytes) * kBandRows);
 }
 
-void ReceiptEncoder::StartJob()
+void ReceiptEncoder::StartJob(bool cutLeftover)
 {
     m_out.append({kEsc, '@'});
+    if (cutLeftover && m_finishing.cut != CutWhen::Never)
+        Cut();
     if (m_finishing.drawer == DrawerWhen::Before)
         Drawer();
 }

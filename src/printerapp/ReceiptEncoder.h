@@ -52,8 +52,10 @@ class ReceiptEncoder {
 public:
     ReceiptEncoder(int paperDots, Finishing finishing, Reduction reduction);
 
-    // The printer reset, and the drawer pulse when it opens before the job.
-    void StartJob();
+    // The printer reset, and the drawer pulse when it opens before the job. `cutLeftover` cuts off
+    // first what a job that lost its printer left printed and uncut, so that it does not lead the
+    // next receipt.
+    void StartJob(bool cutLeftover = false);
     // A page of `width` dots a line. Wider pages lose equal parts on both sides, narrower ones are
     // centred. `skipTopBlank` drops the blank lines above the first printed one, for pages whose
     // top is no margin the sender chose: a picture centred on the length of a page is preceded by

@@ -301,6 +301,10 @@ TEST_F(PrinterApp, HugePicturesAndALostPrinterEndJobsAndTheServerGoesOn)
         ASSERT_GE(heights.size(), bandsBefore + 2);
         EXPECT_LE(heights.size() - bandsBefore - 2, c.bands);
         EXPECT_EQ(std::vector<int>(heights.end() - 2, heights.end()), (std::vector<int>{40, 10}));
+        // The next receipt is that job's alone: what the broken job printed was cut off before it.
+        const Box after = InkBox(DotsOfPng(printer.Receipt(printer.Events("receipt").size())));
+        EXPECT_EQ(after.top, 20);
+        EXPECT_EQ(after.height, 190);
     }
     ASSERT_TRUE(m_server.Running());
     const double peak = PeakMegabytes(m_server.Pid());
