@@ -18,8 +18,9 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine time imagemagick python3-pil xvfb xauth iproute2 iputils-ping
   cups cups-client cups-bsd printer-driver-cups-pdf util-linux socat python3
-  # the printer application's conformance tests (ipptool and CUPS's IPP Everywhere tests)
-  cups-ipp-utils
+  # the printer application's conformance tests (ipptool and CUPS's IPP Everywhere tests); its
+  # end-to-end tests read the receipts' text with OCR and load its web pages in a headless browser
+  cups-ipp-utils tesseract-ocr tesseract-ocr-eng chromium
   # driver print test: a private scheduler with the generic PDF printer, its output read back
   cups-daemon cups-filters poppler-utils
   # the Debian package: its build, lintian, and the install test in a debootstrap chroot

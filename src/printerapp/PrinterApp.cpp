@@ -12,6 +12,7 @@
 #include <pappl/pappl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace quorlin::printerapp {
@@ -38,6 +40,9 @@ constexpr int kResolution = 203;
 constexpr auto kAnswerWait = 1000ms;
 // The longest page taken: 10 m of receipt. A longer one is a fault of the sender, not a receipt.
 constexpr unsigned kMaxPageRows = 10 * 1000 * kDotsPerMm;
+// The largest JPEG or PNG job: its dots in bytes, and its longest side.
+constexpr std::size_t kMaxImageBytes = 32 * 1024 * 1024;
+constexpr int kMaxImageSide = 16384;
 // Bytes gathered before they go to the printer: a few bands, so that the printer gets its data in
 // large acknowledged pieces without waiting for the whole page.
 constexpr std::size_t kSendChunk = 32 * 1024;
@@ -77,6 +82,8 @@ const PaperDriver* FindDriver(const char* name)
 struct DeviceSlot {
     explicit DeviceSlot(const PortConfig& config) { link.Configure(config); }
     PrinterLink link;
+    // A job lost the printer part-way: what it printed waits for its cut.
+    std::atomic<bool> leftoverToCut = false;
 };
 
 class DeviceSlots {
@@ -113,6 +120,7 @@ std::shared_ptr<DeviceSlot> SlotOf(pappl_printer_t* printer)
 // The data PAPPL keeps for an open device: the slot it writes through.
 struct OpenDevice {
     std::shared_ptr<DeviceSlot> slot;
+    std::string sendError; // why the last send failed, for the job's message
 };
 
 bool ListDevices(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*)
@@ -142,7 +150,7 @@ bool OpenDeviceCallback(pappl_device_t* device, const char* uri, const char*)
         return false;
     }
     // PAPPL owns the pointer until CloseDeviceCallback takes it back.
-    papplDeviceSetData(device, std::make_unique<OpenDevice>(OpenDevice{std::move(slot)}).release());
+    papplDeviceSetData(device, std::make_unique<OpenDevice>(OpenDevice{std::move(slot), {}}).release());
     return true;
 }
 
@@ -158,9 +166,14 @@ void CloseDeviceCallback(pappl_device_t* device)
 ssize_t WriteDeviceCallback(pappl_device_t* device, const void* buffer, size_t bytes)
 {
     auto* open = static_cast<OpenDevice*>(papplDeviceGetData(device));
-    const LinkResult sent = open->slot->link.SendData(std::span(static_cast<const std::uint8_t*>(buffer), bytes));
+    // A job's bytes are cut into writes anywhere, in the middle of a picture band too: resent on
+    // a new connection, a piece would reach a printer that has lost what came before it and print
+    // the rest of the band as text.
+    const LinkResult sent =
+        open->slot->link.SendData(std::span(static_cast<const std::uint8_t*>(buffer), bytes), Resend::Never);
     if (!sent) {
-        papplDeviceError(device, "Sending to the printer failed: %s", DescribeResult(sent).c_str());
+        open->sendError = DescribeResult(sent);
+        papplDeviceError(device, "Sending to the printer failed: %s", open->sendError.c_str());
         return -1;
     }
     return static_cast<ssize_t>(bytes);
@@ -419,7 +432,8 @@ struct PrintingJob {
     unsigned lineBytes = 0;     // of each line of the current page
     unsigned expectedLines = 0; // the current page's height
     unsigned lines = 0;         // lines of it received
-    bool failed = false;
+    bool failed = false;        // the document is damaged
+    bool sendFailed = false;    // the printer stopped taking data
 };
 
 class PrintingJobs {
@@ -460,10 +474,28 @@ bool Send(pappl_job_t* job, pappl_device_t* device, ReceiptEncoder& encoder, std
         return true;
     const std::string bytes = encoder.TakeOutput();
     if (papplDeviceWrite(device, bytes.data(), bytes.size()) < 0) {
-        papplJobSetMessage(job, "Sending to the printer failed.");
+        const auto* open = static_cast<OpenDevice*>(papplDeviceGetData(device));
+        papplJobSetMessage(job, "Sending to the printer failed: %s",
+                           open && !open->sendError.empty() ? open->sendError.c_str() : "no connection");
         return false;
     }
     return true;
+}
+
+// Send for a job under way. Once a send has failed nothing more goes out: PAPPL goes on handing
+// over the lines of a page whose line could not be sent, and what a reconnected printer got after
+// a lost connection would come out as a piece of the middle of the receipt.
+bool SendPending(pappl_job_t* job, pappl_device_t* device, PrintingJob& printing, std::size_t atLeast)
+{
+    if (printing.sendFailed) {
+        printing.encoder.TakeOutput();
+        return false;
+    }
+    if (Send(job, device, printing.encoder, atLeast))
+        return true;
+    printing.sendFailed = true;
+    papplJobSetReasons(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, PAPPL_JREASON_NONE);
+    return false;
 }
 
 int PaperDotsOf(pappl_printer_t* printer)
@@ -480,7 +512,7 @@ bool StartJobCallback(pappl_job_t* job, pappl_pr_options_t* options, pappl_devic
         return false;
     ReceiptEncoder& encoder =
         Printing().Start(printer, PaperDotsOf(printer), FinishingOf(options), ReductionOf(options));
-    encoder.StartJob();
+    encoder.StartJob(slot->leftoverToCut.exchange(false));
     return Send(job, device, encoder, 0);
 }
 
@@ -523,7 +555,7 @@ bool StartPageCallback(pappl_job_t* job, pappl_pr_options_t* options, pappl_devi
     }
     // A page after the first waits for paper like the job did.
     if (page > 1) {
-        if (!Send(job, device, encoder, 0))
+        if (!SendPending(job, device, *printing, 0))
             return false;
         papplDeviceFlush(device);
         if (auto slot = SlotOf(printer); !slot || !WaitUntilReady(job, printer, *slot))
@@ -532,7 +564,9 @@ bool StartPageCallback(pappl_job_t* job, pappl_pr_options_t* options, pappl_devi
     printing->lineBytes = lineBytes;
     printing->expectedLines = header.cupsHeight;
     printing->lines = 0;
-    encoder.StartPage(static_cast<int>(header.cupsWidth), format);
+    // PAPPL draws JPEG and PNG jobs itself, centred on the length of the page.
+    const std::string_view document = papplJobGetFormat(job);
+    encoder.StartPage(static_cast<int>(header.cupsWidth), format, document == "image/jpeg" || document == "image/png");
     return true;
 }
 
@@ -540,11 +574,12 @@ bool WriteLineCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* de
                        const unsigned char* line)
 {
     PrintingJob* printing = Printing().Of(papplJobGetPrinter(job));
-    if (!printing)
+    // PAPPL takes no notice of a line that failed, so the lines after a failed send are dropped.
+    if (!printing || printing->sendFailed)
         return false;
     printing->encoder.Line(std::span(line, printing->lineBytes));
     ++printing->lines;
-    return Send(job, device, printing->encoder, kSendChunk);
+    return SendPending(job, device, *printing, kSendChunk);
 }
 
 bool EndPageCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device, unsigned)
@@ -554,12 +589,12 @@ bool EndPageCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* devi
         return false;
     printing->encoder.EndPage();
     // PAPPL ends a page whose data stopped early as if it were whole.
-    if (printing->lines < printing->expectedLines) {
+    if (!printing->sendFailed && printing->lines < printing->expectedLines) {
         papplJobSetMessage(job, "The page ended after %u of its %u lines.", printing->lines, printing->expectedLines);
         papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
         printing->failed = true;
     }
-    return Send(job, device, printing->encoder, 0) && !printing->failed;
+    return SendPending(job, device, *printing, 0) && !printing->failed;
 }
 
 bool EndJobCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device)
@@ -568,11 +603,13 @@ bool EndJobCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* devic
     PrintingJob* printing = Printing().Of(printer);
     bool ok = printing != nullptr;
     if (printing) {
-        if (printing->failed)
+        if (printing->failed || printing->sendFailed)
             printing->encoder.AbandonJob();
         else
             printing->encoder.EndJob();
-        ok = Send(job, device, printing->encoder, 0) && !printing->failed;
+        ok = SendPending(job, device, *printing, 0) && !printing->failed;
+        if (auto slot = SlotOf(printer); slot && printing->sendFailed)
+            slot->leftoverToCut = true;
     }
     papplDeviceFlush(device);
     Printing().Forget(printer);
@@ -846,6 +883,11 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void*)
     papplSystemSetPrinterDrivers(system, static_cast<int>(std::size(gDrivers)), gDrivers, AutoAddCallback, nullptr,
                                  DriverCallback, nullptr);
     papplSystemSetMIMECallback(system, DetectFormat, nullptr);
+    // JPEG and PNG jobs are decoded whole before they are scaled to the paper. 32 MB of dots is
+    // a photograph of 32 megapixels, far more than the 576 dots of a receipt's width need; a
+    // file that claims more is refused before it is decoded rather than taking the memory of a
+    // small till computer.
+    papplSystemSetMaxImageSize(system, kMaxImageBytes, kMaxImageSide, kMaxImageSide);
     papplSystemSetFooterHTML(system, "Quorlin receipt printers");
     papplSystemLoadState(system, StateFile().c_str());
     papplSystemSetSaveCallback(system, SaveState, nullptr);

@@ -38,15 +38,19 @@ ReceiptEncoder::ReceiptEncoder(int paperDots, Finishing finishing, Reduction red
     m_band.reserve(static_cast<std::size_t>(m_rowBytes) * kBandRows);
 }
 
-void ReceiptEncoder::StartJob()
+void ReceiptEncoder::StartJob(bool cutLeftover)
 {
     m_out.append({kEsc, '@'});
+    if (cutLeftover && m_finishing.cut != CutWhen::Never)
+        Cut();
     if (m_finishing.drawer == DrawerWhen::Before)
         Drawer();
 }
 
-void ReceiptEncoder::StartPage(int width, LineFormat format)
+void ReceiptEncoder::StartPage(int width, LineFormat format, bool skipTopBlank)
 {
+    m_skipTopBlank = skipTopBlank;
+    m_topOfPage = true;
     m_width = std::max(width, 0);
     m_format = format;
     m_offset = (m_width - m_paperDots) / 2;
@@ -93,6 +97,14 @@ void ReceiptEncoder::Line(std::span<const std::uint8_t> line)
             out[x] = inverted ? static_cast<std::uint8_t>(255 - line[static_cast<std::size_t>(src)])
                               : line[static_cast<std::size_t>(src)];
     }
+    // White lines before a band are paper, not part of the picture below them: a band starts at
+    // the picture's first line, so that the blocks of the adaptive threshold lie on the picture
+    // and white paper does not pull the threshold of its top rows.
+    if (m_greyRows == 0 && std::all_of(out, out + m_paperDots, [](std::uint8_t v) { return v == 255; })) {
+        std::fill(m_row.begin(), m_row.end(), 0);
+        PushRow(m_row.data());
+        return;
+    }
     if (++m_greyRows == kBandRows)
         ReduceGrey();
 }
@@ -135,9 +147,11 @@ void ReceiptEncoder::PushRow(const std::uint8_t* packed)
 {
     if (Blank(packed, m_rowBytes)) {
         FlushBand();
-        ++m_pendingFeed;
+        if (!(m_skipTopBlank && m_topOfPage))
+            ++m_pendingFeed;
         return;
     }
+    m_topOfPage = false;
     if (m_pendingFeed > 0) {
         Feed(m_pendingFeed);
         m_pendingFeed = 0;

@@ -52,11 +52,15 @@ class ReceiptEncoder {
 public:
     ReceiptEncoder(int paperDots, Finishing finishing, Reduction reduction);
 
-    // The printer reset, and the drawer pulse when it opens before the job.
-    void StartJob();
+    // The printer reset, and the drawer pulse when it opens before the job. `cutLeftover` cuts off
+    // first what a job that lost its printer left printed and uncut, so that it does not lead the
+    // next receipt.
+    void StartJob(bool cutLeftover = false);
     // A page of `width` dots a line. Wider pages lose equal parts on both sides, narrower ones are
-    // centred.
-    void StartPage(int width, LineFormat format);
+    // centred. `skipTopBlank` drops the blank lines above the first printed one, for pages whose
+    // top is no margin the sender chose: a picture centred on the length of a page is preceded by
+    // blank paper that a roll does not need.
+    void StartPage(int width, LineFormat format, bool skipTopBlank = false);
     // One line of the page, in the page's format; shorter lines count as white past their end.
     void Line(std::span<const std::uint8_t> line);
     void EndPage();
@@ -94,6 +98,8 @@ private:
     int m_bandRows = 0;
     std::vector<std::uint8_t> m_row; // one packed row
     int m_pendingFeed = 0;           // blank rows seen since the last printed one
+    bool m_skipTopBlank = false;
+    bool m_topOfPage = true; // nothing printed on the page yet
     std::string m_out;
 };
 

@@ -145,6 +145,29 @@ TEST(ReceiptEncoder, GreyIsReducedByTheChosenReduction)
     }
 }
 
+// A picture centred on a long page, as PAPPL draws JPEG and PNG jobs: with skipTopBlank the paper
+// above it is not fed, while the blank lines inside it still are; a document page keeps its top.
+TEST(ReceiptEncoder, PicturePagesDropTheirBlankTop)
+{
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip);
+        ReceiptEncoder encoder(576, Finishing{.cut = CutWhen::Never}, Reduction::Adaptive);
+        encoder.StartPage(576, LineFormat::Grey, skip);
+        std::vector<std::uint8_t> line(576);
+        for (int y = 0; y < 500; ++y) {
+            const bool picture = (y >= 100 && y < 200) || (y >= 250 && y < 300);
+            for (int x = 0; x < 576; ++x)
+                line[static_cast<std::size_t>(x)] = picture && (x / 8 + y / 8) % 2 ? 0 : 255;
+            encoder.Line(line);
+        }
+        encoder.EndPage();
+        Bench bench(576);
+        Print(bench, encoder.TakeOutput());
+        EXPECT_EQ(Feeds(bench), skip ? std::vector<int>{50} : (std::vector<int>{100, 50}));
+        EXPECT_EQ(BandHeights(bench), (std::vector<int>{100, 50}));
+    }
+}
+
 // Black8 lines count from white: 255 is black.
 TEST(ReceiptEncoder, Black8IsInverted)
 {
