@@ -239,9 +239,13 @@ protected:
             std::cout << "--- server log ---\n" << ReadFile(m_dir / "server.log") << std::endl;
     }
 
+    // A sub-command to this test's server. Without -u it would go through the local socket, whose
+    // path is the same for every server of the same user: with tests side by side, to another
+    // test's server.
     std::pair<std::string, int> App(const std::string& args) const
     {
-        return Shell(std::string(QUORLIN_PRINTER_APP) + " " + args);
+        return Shell(std::string(QUORLIN_PRINTER_APP) + " " + args + " -u ipp://127.0.0.1:" + std::to_string(m_port) +
+                     "/ipp/system");
     }
     void AddPrinter(const std::string& name, const std::string& driver, const std::string& uri) const
     {
