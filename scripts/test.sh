@@ -5,7 +5,9 @@
 #      run and purged in a fresh Debian chroot (scripts/test-deb.sh), which mostly waits for the
 #      package mirror and so runs alongside the next build;
 #   3. every unit, integration and dialog test in a build with AddressSanitizer and
-#      UndefinedBehaviorSanitizer and warnings as errors.
+#      UndefinedBehaviorSanitizer and warnings as errors, compiled with clang (it compiles this
+#      code a third faster than gcc); the package is compiled with gcc, and a gcc warning there
+#      fails the run too, so that both compilers keep the code clean.
 # Each build builds only what its tests use. The time of each phase is printed at the end, then
 # the CTest summary of the main suite; a failed package step is reported after it, so that
 # neither hides the other.
@@ -50,6 +52,13 @@ finish_chroot_test() {
   read -r seconds package_status <build/deb/test-deb.result || package_status=1
   end_phase "chroot install test (alongside the sanitizer build)" "$seconds"
 }
+# Shows the compiler warnings of a build log (file:line:column: warning:); fails when there are any.
+no_compiler_warnings() {
+  if grep -E '^[^ ]+:[0-9]+:[0-9]+: warning:' "$1"; then
+    echo "test.sh: the package build has compiler warnings" >&2
+    return 1
+  fi
+}
 trap 'finish_chroot_test; report' EXIT
 rm -f build/test/ctest.log build/deb/test-deb.result
 
@@ -64,7 +73,9 @@ end_phase "fuzz build"
 ctest --test-dir build/fuzz --output-on-failure -j"$jobs"
 end_phase "fuzz run"
 
-if bash scripts/build-deb.sh; then
+package_log=build/deb-build.log
+mkdir -p build
+if bash scripts/build-deb.sh 2>&1 | tee "$package_log" && no_compiler_warnings "$package_log"; then
   # The chroot test runs in the background; its output is shown when it has finished.
   (
     start=$SECONDS
@@ -78,7 +89,7 @@ else
 fi
 end_phase "package build and lintian"
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQUORLIN_SANITIZE=ON -DQUORLIN_WERROR=ON -DQUORLIN_BUILD_BENCH=OFF "${fast_link[@]}"
 cmake --build build/test -j"$jobs"
 end_phase "sanitizer build"

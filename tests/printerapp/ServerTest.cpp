@@ -84,7 +84,8 @@ TEST_F(PrinterApp, UsbAndSerialDevices)
         ASSERT_GT(id, 0) << cupsLastErrorString();
         EXPECT_EQ(WaitJobEnd(queue, id).state, IPP_JSTATE_COMPLETED);
         // A serial line may still hold the end of the job when it completes.
-        EXPECT_TRUE(WaitFor([&] { return printer.Raw(channel).find(receipt) != std::string::npos; }, 5s));
+        EXPECT_TRUE(
+            WaitFor([&, channel = channel] { return printer.Raw(channel).find(receipt) != std::string::npos; }, 5s));
         EXPECT_NE(printer.Raw(channel).find("\x1Bv", 0), std::string::npos) << "the status was asked on it";
     }
     const std::string env =
@@ -241,7 +242,7 @@ TEST_F(PrinterApp, IppEverywhereConformance)
         SCOPED_TRACE(queue);
         const auto [out, status] = Shell("cd " + suite.string() + " && ipptool -V 2.0 -t -f photo.jpg " +
                                          PrinterUri(queue) + " ipp-everywhere.test");
-        const auto count = [&](const std::string& word) {
+        const auto count = [&, &out = out](const std::string& word) {
             std::size_t n = 0;
             for (std::size_t at = out.find(word); at != std::string::npos; at = out.find(word, at + 1))
                 ++n;
