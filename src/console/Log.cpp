@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace quorlin::logger {
@@ -15,14 +16,13 @@ namespace {
 // The records on their way to the sinks and the threads that write them. The queue grows with
 // the records waiting, up to its capacity, where a writer waits for a free place: a full queue
 // never drops a record, and an idle one costs nothing to make (a queue built whole at the start
-// took a window's start-up 80 ms).
+// took a window's start-up 80 ms). The writer threads start with the first record: a run that
+// logs nothing but its banners (quorlinctl --version) neither starts nor joins a thread.
 class RecordQueue {
 public:
     RecordQueue(std::size_t capacity, std::vector<spdlog::sink_ptr> sinks, spdlog::level::level_enum flushLevel)
         : m_capacity(capacity), m_sinks(std::move(sinks)), m_flushLevel(flushLevel)
     {
-        for (std::size_t i = 0; i < kWriterThreads; ++i)
-            m_threads.emplace_back([this] { Serve(); });
     }
 
     RecordQueue(const RecordQueue&) = delete;
@@ -44,6 +44,12 @@ public:
     {
         spdlog::details::log_msg_buffer record(msg); // copied before the lock: the caller's text may be long
         std::unique_lock lock(m_mutex);
+        StartWriters();
+        if (m_threads.empty()) {
+            lock.unlock();
+            Write(record); // no writer thread could start: the caller writes its own record
+            return;
+        }
         m_taken.wait(lock, [this] { return m_records.size() < m_capacity; });
         m_records.push_back(std::move(record));
         lock.unlock();
@@ -51,6 +57,19 @@ public:
     }
 
 private:
+    // Called with m_mutex held.
+    void StartWriters()
+    {
+        if (!m_threads.empty())
+            return;
+        try {
+            for (std::size_t i = 0; i < kWriterThreads; ++i)
+                m_threads.emplace_back([this] { Serve(); });
+        } catch (const std::system_error&) {
+            // Fewer writers, or none; see Push.
+        }
+    }
+
     void Serve()
     {
         for (;;) {

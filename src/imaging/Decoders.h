@@ -19,7 +19,9 @@ bool DecodeTga(Bytes file, RowSink& sink);
 bool DecodePcx(Bytes file, RowSink& sink);
 bool DecodeWbmp(Bytes file, RowSink& sink);
 
-// Decoders built on the system's codec libraries.
+// Decoders built on the system's codec libraries. PNG is ours apart from the inflate; the others
+// are in quorlin_imaging_codecs, which programs reach through the imagecodecs plug-in
+// (CodecLibrary.h) and tests and fuzz targets link directly.
 // Some of these libraries size their working buffers from fields of the file other than the
 // picture size (embedded images, tiles, strips), so their allocations are held to this budget:
 // room for the largest allowed picture at 16 bits a channel.

@@ -1,5 +1,6 @@
 #include "imaging/Image.h"
 
+#include "imaging/CodecLibrary.h"
 #include "imaging/Decoders.h"
 #include "link/UniqueFd.h"
 
@@ -186,16 +187,16 @@ const char* FormatName(ImageFormat format)
 bool DecodeRows(std::span<const std::uint8_t> bytes, RowSink& sink)
 {
     static constexpr std::pair<ImageFormat, RowDecoder> kDecoders[] = {
-        {ImageFormat::Bmp, DecodeBmp},           {ImageFormat::Ico, DecodeIco},   {ImageFormat::Tga, DecodeTga},
-        {ImageFormat::Pcx, DecodePcx},           {ImageFormat::Wbmp, DecodeWbmp}, {ImageFormat::Gif, DecodeGif},
-        {ImageFormat::Jpeg, DecodeJpeg},         {ImageFormat::Png, DecodePng},   {ImageFormat::Tiff, DecodeTiff},
-        {ImageFormat::Jpeg2000, DecodeJpeg2000}, {ImageFormat::Mng, DecodeMng},
+        {ImageFormat::Bmp, DecodeBmp}, {ImageFormat::Ico, DecodeIco},   {ImageFormat::Tga, DecodeTga},
+        {ImageFormat::Pcx, DecodePcx}, {ImageFormat::Wbmp, DecodeWbmp}, {ImageFormat::Png, DecodePng},
     };
     const ImageFormat format = DetectFormat(bytes);
+    if (format == ImageFormat::Unknown)
+        return false;
     for (const auto& [f, decode] : kDecoders)
         if (f == format)
             return decode(bytes, sink);
-    return false;
+    return DecodeWithCodecLibrary(format, bytes, sink);
 }
 
 std::optional<Image> DecodeWith(RowDecoder decoder, Bytes file)
