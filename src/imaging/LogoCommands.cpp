@@ -46,7 +46,9 @@ Built PrintBlocks(Block print, bool cut)
 
 Block WithPreamble(std::initializer_list<std::uint8_t> command)
 {
-    Block block(std::begin(kPrintPreamble), std::end(kPrintPreamble));
+    Block block;
+    block.reserve(std::size(kPrintPreamble) + command.size());
+    block.assign(std::begin(kPrintPreamble), std::end(kPrintPreamble));
     block.insert(block.end(), command);
     return block;
 }
@@ -95,7 +97,7 @@ public:
 private:
     static bool Dark(const std::uint8_t* dot, DotFormat format)
     {
-        std::uint8_t rgb[3];
+        std::uint8_t rgb[3] = {};
         switch (format) {
         case DotFormat::Grey:
         case DotFormat::GreyAlpha: {
@@ -218,7 +220,10 @@ std::optional<RasterPicture> LoadRaster(const std::string& path, Dither dither)
 Block RasterBlock(const RasterPicture& picture)
 {
     const int x = (picture.width + 7) / 8, y = picture.height;
-    Block block{0x1D, 0x76, 0x30, 0x00, Low(x), Low(x >> 8), Low(y), Low(y >> 8)};
+    const std::uint8_t header[] = {0x1D, 0x76, 0x30, 0x00, Low(x), Low(x >> 8), Low(y), Low(y >> 8)};
+    Block block;
+    block.reserve(std::size(header) + picture.rows.size());
+    block.assign(std::begin(header), std::end(header));
     block.insert(block.end(), picture.rows.begin(), picture.rows.end());
     return block;
 }

@@ -1,6 +1,8 @@
 #include "printerapp/PrinterApp.h"
 
 #include "commands/AdvancedCommands.h"
+#include "imaging/Image.h"
+#include "imaging/ScaledGrey.h"
 #include "link/PortInventory.h"
 #include "link/PrinterLink.h"
 #include "link/PrinterStatus.h"
@@ -40,9 +42,13 @@ constexpr int kResolution = 203;
 constexpr auto kAnswerWait = 1000ms;
 // The longest page taken: 10 m of receipt. A longer one is a fault of the sender, not a receipt.
 constexpr unsigned kMaxPageRows = 10 * 1000 * kDotsPerMm;
-// The largest JPEG or PNG job: its dots in bytes, and its longest side.
+// The largest JPEG or PNG job: its dots, and its longest side. 32 million dots is a photograph of
+// 32 megapixels, far more than the 576 dots of a receipt's width need; a file that claims more is
+// refused before it is decoded rather than keeping a small till computer busy.
 constexpr std::size_t kMaxImageBytes = 32 * 1024 * 1024;
 constexpr int kMaxImageSide = 16384;
+// What the printers take: ESC/POS bytes, passed to them as they are.
+constexpr const char* kRawFormat = "application/vnd.escpos";
 // Bytes gathered before they go to the printer: a few bands, so that the printer gets its data in
 // large acknowledged pieces without waiting for the whole page.
 constexpr std::size_t kSendChunk = 32 * 1024;
@@ -504,6 +510,52 @@ int PaperDotsOf(pappl_printer_t* printer)
     return driver ? driver->dots : 576;
 }
 
+// A JPEG or PNG job's picture, decoded by our decoders straight to the grey levels of the paper's
+// width, so that memory follows the receipt rather than the file; a picture above the size limit
+// is refused before any dot is decoded.
+class JobPictureSink : public imaging::ScaledGreySink {
+public:
+    using ScaledGreySink::ScaledGreySink;
+    bool begin(int width, int height) override
+    {
+        tooLarge = width > kMaxImageSide || height > kMaxImageSide ||
+                   std::uint64_t(width) * std::uint64_t(height) > kMaxImageBytes;
+        return !tooLarge && ScaledGreySink::begin(width, height);
+    }
+    bool tooLarge = false;
+};
+
+// Our filter for JPEG and PNG jobs, in place of PAPPL's: PAPPL's opens the job's file without
+// checking that the job is still there, and a job cancelled just as it was about to start has
+// lost its file: its filter then took the whole server down. PAPPL places the grey picture on
+// the page and hands its lines to the raster callbacks like any other page.
+bool PictureFilter(pappl_job_t* job, pappl_device_t* device, void*)
+{
+    const char* file = papplJobGetFilename(job);
+    if (papplJobIsCanceled(job) || !file)
+        return true;
+    const auto bytes = imaging::ReadFileBytes(file);
+    JobPictureSink sink(PaperDotsOf(papplJobGetPrinter(job)));
+    if (!bytes || !imaging::DecodeRows(*bytes, sink)) {
+        if (sink.tooLarge) {
+            papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
+            papplJobSetMessage(job, "The picture is larger than %d dots a side or %zu million dots; job aborted.",
+                               kMaxImageSide, kMaxImageBytes / 1000000);
+        } else {
+            papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+            papplJobSetMessage(job, "The picture cannot be read; job aborted.");
+        }
+        return false;
+    }
+    const imaging::GreyImage picture = sink.take();
+    papplJobSetImpressions(job, 1);
+    pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
+    const bool printed =
+        papplJobFilterImage(job, device, options, picture.dots.data(), picture.width, picture.height, 1, 0, false);
+    papplJobDeletePrintOptions(options);
+    return printed;
+}
+
 bool StartJobCallback(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device)
 {
     pappl_printer_t* printer = papplJobGetPrinter(job);
@@ -712,7 +764,7 @@ bool DriverCallback(pappl_system_t*, const char* driverName, const char* deviceU
     data->identify_cb = IdentifyCallback;
     data->delete_cb = DeleteCallback;
 
-    data->format = "application/vnd.escpos";
+    data->format = kRawFormat;
     std::snprintf(data->make_and_model, sizeof data->make_and_model, "Quorlin %s", driver->description);
     data->ppm = 10;
     data->kind = PAPPL_KIND_RECEIPT | PAPPL_KIND_ROLL;
@@ -799,7 +851,7 @@ const char* AutoAddCallback(const char*, const char* deviceUri, const char* devi
 // printer bytes.
 const char* DetectFormat(const unsigned char*, size_t, void*)
 {
-    return "application/vnd.escpos";
+    return kRawFormat;
 }
 
 // ---- The server ----
@@ -883,11 +935,8 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void*)
     papplSystemSetPrinterDrivers(system, static_cast<int>(std::size(gDrivers)), gDrivers, AutoAddCallback, nullptr,
                                  DriverCallback, nullptr);
     papplSystemSetMIMECallback(system, DetectFormat, nullptr);
-    // JPEG and PNG jobs are decoded whole before they are scaled to the paper. 32 MB of dots is
-    // a photograph of 32 megapixels, far more than the 576 dots of a receipt's width need; a
-    // file that claims more is refused before it is decoded rather than taking the memory of a
-    // small till computer.
-    papplSystemSetMaxImageSize(system, kMaxImageBytes, kMaxImageSide, kMaxImageSide);
+    for (const char* picture : {"image/jpeg", "image/png"})
+        papplSystemAddMIMEFilter(system, picture, kRawFormat, PictureFilter, nullptr);
     papplSystemSetFooterHTML(system, "Quorlin receipt printers");
     papplSystemLoadState(system, StateFile().c_str());
     papplSystemSetSaveCallback(system, SaveState, nullptr);

@@ -248,6 +248,27 @@ std::string JpegClaiming(const fs::path& dir, int width, int height)
     return {};
 }
 
+// A picture job cancelled just as it is about to start has lost its file by the time it would be
+// decoded: the job ends, the server goes on.
+TEST_F(PrinterApp, PictureJobsCancelledAsTheyStartLeaveTheServerServing)
+{
+    VirtualPrinter printer("127.0.44.20", 80, m_dir.path());
+    AddPrinter("busy", "receipt_80mm", printer.Uri());
+    const fs::path photo = m_dir / "small.jpg";
+    ASSERT_EQ(Shell("convert -size 64x64 gradient:white-black " + photo.string()).second, 0);
+    // The job before it ends at about the time of the cancel, and PAPPL starts the next job then.
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_GT(Submit("busy", photo, "image/jpeg"), 0) << cupsLastErrorString();
+        const int id = Submit("busy", photo, "image/jpeg");
+        ASSERT_GT(id, 0) << cupsLastErrorString();
+        Cancel("busy", id);
+        ASSERT_TRUE(m_server.Running()) << "after job " << i;
+    }
+    const int last = Submit("busy", photo, "image/jpeg");
+    EXPECT_EQ(WaitJobEnd("busy", last).state, IPP_JSTATE_COMPLETED);
+    EXPECT_TRUE(m_server.Running());
+}
+
 // A picture too large to be a receipt, and a printer that drops the connection in the middle of a
 // job: each job ends with its reason, the next job prints, and the server stays small.
 TEST_F(PrinterApp, HugePicturesAndALostPrinterEndJobsAndTheServerGoesOn)

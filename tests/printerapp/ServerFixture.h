@@ -287,6 +287,13 @@ protected:
         return id;
     }
 
+    void Cancel(const std::string& name, int id) const
+    {
+        ipp_t* request = NewRequest(IPP_OP_CANCEL_JOB, name);
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+        ippDelete(Request(request, name));
+    }
+
     struct JobState {
         int state = 0;
         std::string message;
