@@ -30,7 +30,9 @@ const char* LanguageFont(int language)
 
 std::vector<std::uint8_t> Information(const std::string& text)
 {
-    std::vector<std::uint8_t> reply{'_'};
+    std::vector<std::uint8_t> reply;
+    reply.reserve(text.size() + 2);
+    reply.push_back('_');
     reply.insert(reply.end(), text.begin(), text.end());
     reply.push_back(0);
     return reply;
