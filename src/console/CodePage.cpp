@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <iconv.h>
 #include <langinfo.h>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace quorlin {
 namespace {
@@ -136,12 +139,22 @@ struct IconvCloser {
 };
 using IconvHandle = std::unique_ptr<void, IconvCloser>;
 
-IconvHandle OpenIconv(const char* to, const char* from)
+// A conversion from `from` to `to` in its initial state, or nullptr when iconv has none. Each
+// thread keeps the conversions it opened: opening one loads its converter module and closing the
+// last unloads it again, which costs far more than converting a line.
+iconv_t OpenIconv(const char* to, const char* from)
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return nullptr;
-    return IconvHandle(cd);
+    thread_local std::map<std::pair<std::string, std::string>, IconvHandle> opened;
+    std::pair<std::string, std::string> key{to, from};
+    auto it = opened.find(key);
+    if (it == opened.end()) {
+        iconv_t cd = iconv_open(to, from);
+        it = opened.emplace(std::move(key), cd == reinterpret_cast<iconv_t>(-1) ? nullptr : IconvHandle(cd)).first;
+    }
+    const auto cd = static_cast<iconv_t>(it->second.get());
+    if (cd)
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return cd;
 }
 
 // Runs the whole input through `cd`; an input sequence the target lacks is replaced by
@@ -214,10 +227,10 @@ const char* LocaleCharset()
 
 std::string Convert(const char* to, const char* from, std::string_view bytes, std::string_view replacement)
 {
-    IconvHandle cd = OpenIconv(to, from);
+    iconv_t cd = OpenIconv(to, from);
     if (!cd)
         return std::string(bytes);
-    return RunIconv(static_cast<iconv_t>(cd.get()), bytes, replacement, 1);
+    return RunIconv(cd, bytes, replacement, 1);
 }
 
 } // namespace
@@ -234,18 +247,18 @@ std::optional<std::string> EncodeCodePage(int codePage, std::string_view utf8, s
     const char* name = CodePageIconvName(codePage);
     if (!name)
         return std::nullopt;
-    IconvHandle cd = OpenIconv(name, "UTF-32LE");
-    IconvHandle questionCd = OpenIconv(name, "UTF-32LE");
-    if (!cd || !questionCd)
+    iconv_t cd = OpenIconv(name, "UTF-32LE");
+    if (!cd)
         return std::nullopt;
     static constexpr char kQuestion[4] = {'?', 0, 0, 0};
-    const std::string question = RunIconv(static_cast<iconv_t>(questionCd.get()), {kQuestion, 4}, "", 4);
+    const std::string question = RunIconv(cd, {kQuestion, 4}, "", 4);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string input;
     for (char32_t c : NormalizedCodePoints(utf8))
         for (int shift = 0; shift < 32; shift += 8)
             input.push_back(static_cast<char>((c >> shift) & 0xFF));
     std::size_t failed = 0;
-    std::string bytes = RunIconv(static_cast<iconv_t>(cd.get()), input, question, 4, &failed);
+    std::string bytes = RunIconv(cd, input, question, 4, &failed);
     if (unencodable)
         *unencodable = failed == std::string_view::npos ? 0 : failed / 4 + 1;
     return bytes;

@@ -7,9 +7,9 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Small enough that a hostile size claim cannot make a fuzz run slow, large enough for real
-    // pictures.
-    quorlin::imaging::SetPixelLimit(std::uint64_t{1} << 22);
+    // 256 x 256 dots, the largest picture of the seeds (an icon entry): a size claim or a run of
+    // repeated dots that fills the whole budget still costs a fraction of a millisecond.
+    quorlin::imaging::SetPixelLimit(std::uint64_t{1} << 16);
     return 0;
 }
 

@@ -4,16 +4,24 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
+// The input as a file in memory: a file on disk that is cut and written again for every input
+// costs a block write on each close, more than decoding it three times.
+int InputFd()
+{
+    static const int fd = ::memfd_create("quorlin-fuzz-monobitmap", MFD_CLOEXEC);
+    return fd;
+}
+
 const std::string& InputPath()
 {
-    static const std::string path = "/tmp/quorlin-fuzz-monobitmap-" + std::to_string(getpid());
+    static const std::string path = "/proc/self/fd/" + std::to_string(InputFd());
     return path;
 }
 
@@ -36,17 +44,18 @@ void Check(std::int32_t result, const quorlin::MonoBitmap& bitmap, int maxWidth)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Every input is decoded and reduced three times; a limit of 512 x 512 dots keeps a hostile
-    // size claim from slowing the run to a few inputs a second while still scaling real pictures.
-    quorlin::imaging::SetPixelLimit(std::uint64_t{1} << 18);
-    std::atexit([] { std::remove(InputPath().c_str()); });
+    // Every input is decoded and reduced three times; a limit of 256 x 256 dots keeps a hostile
+    // size claim or a long run of repeated dots cheap while still scaling real pictures.
+    quorlin::imaging::SetPixelLimit(std::uint64_t{1} << 16);
+    if (InputFd() < 0)
+        std::abort();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::ofstream(InputPath(), std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (::ftruncate(InputFd(), 0) != 0 || ::pwrite(InputFd(), data, size, 0) != static_cast<ssize_t>(size))
+        std::abort();
     for (const auto& [layout, maxWidth] :
          {std::pair{quorlin::MonoBitmap::Layout::Column, 576}, std::pair{quorlin::MonoBitmap::Layout::Row, 0},
           std::pair{quorlin::MonoBitmap::Layout::Column, 7}}) {

@@ -15,11 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     Limits limits;
     limits.chunk = 1 + data[0] % 64;
-    // Small limits, so that they are met often and each input costs little: a picture of 6 cm, a
-    // receipt of 4 cm and a page of 3 cm.
-    limits.pictureDots = 480;
-    limits.paper = {320, 240};
-    limits.listed = 50;
+    // Small limits, so that they are met often and each input costs little: a picture of 2 cm, a
+    // receipt and a page of 8 mm, twenty lines of the list.
+    limits.pictureDots = 160;
+    limits.paper = {64, 64};
+    limits.listed = 20;
     const Setup setup{data[0] & 0x80 ? kPaper58Dots : kPaper80Dots, (data[0] >> 4) % 5};
     const JobPreview p = PreviewBytes({data + 1, size - 1}, setup, limits);
     std::uint64_t listed = p.unlistedCommands;

@@ -10,9 +10,9 @@ using namespace quorlin::vprinter;
 
 namespace {
 
-// Short paper (a receipt of 4 cm, a page of 3 cm), so that each input costs little and feeds,
-// tall pictures and page areas meet their limits within a few bytes.
-constexpr PaperLimits kPaper{320, 240};
+// Short paper (a receipt and a page of 8 mm), so that each input costs little and feeds, tall
+// pictures, raster rows and page areas meet their limits within a few bytes.
+constexpr PaperLimits kPaper{64, 64};
 
 } // namespace
 

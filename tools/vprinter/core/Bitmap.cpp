@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace quorlin::vprinter {
@@ -13,10 +14,18 @@ Bitmap Magnify(const Bitmap& source, int sx, int sy)
     if (sx == 1 && sy == 1)
         return source;
     Bitmap out(source.width * sx, source.height * sy);
-    for (int y = 0; y < out.height; ++y)
+    if (out.dots.empty())
+        return out;
+    const auto row = [&](int y) { return out.dots.data() + static_cast<std::size_t>(y) * out.width; };
+    // Each source row is widened once; the rows below it are copies.
+    for (int y = 0; y < source.height; ++y) {
+        const std::uint8_t* from = source.dots.data() + static_cast<std::size_t>(y) * source.width;
+        std::uint8_t* to = row(y * sy);
         for (int x = 0; x < out.width; ++x)
-            out.dots[static_cast<std::size_t>(y) * out.width + x] =
-                source.dots[static_cast<std::size_t>(y / sy) * source.width + x / sx];
+            to[x] = from[x / sx];
+        for (int copy = 1; copy < sy; ++copy)
+            std::memcpy(row(y * sy + copy), to, static_cast<std::size_t>(out.width));
+    }
     return out;
 }
 
@@ -50,10 +59,24 @@ void Overlay(Bitmap& target, const Bitmap& source, int x, int y)
     for (int sy = fromY; sy < toY; ++sy) {
         const std::uint8_t* from = source.dots.data() + static_cast<std::size_t>(sy) * source.width;
         std::uint8_t* to = target.dots.data() + static_cast<std::size_t>(y + sy) * target.width;
-        for (int sx = fromX; sx < toX; ++sx)
-            if (from[sx])
-                to[x + sx] = 1;
+        if (toX > fromX)
+            OrDots(to + x + fromX, from + fromX, static_cast<std::size_t>(toX - fromX));
     }
+}
+
+void OrDots(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
+{
+    // Eight dots a step: every character and picture of a receipt comes through here.
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, to + i, 8);
+        std::memcpy(&b, from + i, 8);
+        a |= b;
+        std::memcpy(to + i, &a, 8);
+    }
+    for (; i < count; ++i)
+        to[i] |= from[i];
 }
 
 namespace {

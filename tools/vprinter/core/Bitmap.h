@@ -29,6 +29,8 @@ Bitmap Magnify(const Bitmap& source, int sx, int sy);
 Bitmap Resize(const Bitmap& source, int width, int height);
 // Draws the black dots of `source` onto `target` at (x, y), clipped to the target.
 void Overlay(Bitmap& target, const Bitmap& source, int x, int y);
+// Adds the black dots of `count` dots at `from` to those at `to` (a row of each).
+void OrDots(std::uint8_t* to, const std::uint8_t* from, std::size_t count);
 
 // One-bit grey PNG, white background, black dots.
 bool WritePng(const Bitmap& bitmap, const std::filesystem::path& file, std::string* error = nullptr);

@@ -134,6 +134,8 @@ void Interpreter::Emit(const std::string& name, Bytes raw, json fields)
 {
     if (name != "text")
         FlushText();
+    if (!m_printer.HasEventSink())
+        return;
     json event = {{"ch", m_channel}, {"cmd", name}, {"hex", HexBytes(raw)}};
     if (raw.size() > 48)
         event["length"] = raw.size();
@@ -146,10 +148,12 @@ void Interpreter::FlushText()
 {
     if (m_textBytes == 0)
         return;
-    json event = {{"ch", m_channel}, {"cmd", "text"}, {"text", m_text}, {"bytes", m_textBytes}};
+    const bool wanted = m_printer.HasEventSink();
+    json event = wanted ? json{{"ch", m_channel}, {"cmd", "text"}, {"text", m_text}, {"bytes", m_textBytes}} : json();
     m_text.clear();
     m_textBytes = 0;
-    m_printer.Event(std::move(event));
+    if (wanted)
+        m_printer.Event(std::move(event));
 }
 
 void Interpreter::Reply(std::vector<std::uint8_t> bytes)
@@ -239,7 +243,7 @@ Interpreter::Step Interpreter::ParseText(Bytes in)
         cp = 0xFFFD;
     p.PutChar(cp, used == 2);
     // The event shows the start of a long run of text; the byte count covers all of it.
-    if (m_text.size() < kMaxEventText)
+    if (m_text.size() < kMaxEventText && m_printer.HasEventSink())
         m_text += ToUtf8(cp);
     m_textBytes += used;
     return used;
@@ -758,9 +762,9 @@ Interpreter::Step Interpreter::BitImage(Bytes in)
         return std::nullopt;
     const Bitmap columns = FromColumns(&in[5], n, bands, m_printer.PrintableWidth());
     // 8-dot modes are a third of the head's vertical density; single density half the horizontal.
-    const Bitmap picture = Magnify(columns, m % 2 == 0 ? 2 : 1, m >= 32 ? 1 : 3);
+    Bitmap picture = Magnify(columns, m % 2 == 0 ? 2 : 1, m >= 32 ? 1 : 3);
     Emit("ESC *", in.first(len), {{"mode", m}, {"columns", n}});
-    m_printer.PutInline(picture);
+    m_printer.PutInline(std::move(picture));
     return len;
 }
 

@@ -20,7 +20,7 @@ namespace quorlin::vprinter {
 // never more than the printer could use: a raster picture keeps the rows that fit its paper
 // width times the longest receipt, NV definitions what their memory holds; the rest of such a
 // command is dropped as it arrives, with an event. Every command, known or not, becomes one
-// event; nothing in the stream is fatal.
+// event (built only when the printer has an event sink); nothing in the stream is fatal.
 class Interpreter {
 public:
     // The largest NV graphics command kept (a definition of 8192 x 2304 dots) and, above any

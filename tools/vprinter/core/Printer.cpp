@@ -3,6 +3,7 @@
 #include "Font.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace quorlin::vprinter {
 
@@ -165,13 +166,16 @@ int Printer::AreaWidth() const
 
 const Bitmap& Printer::Cell(char32_t cp, bool wide) const
 {
-    // Receipts repeat few characters: each cell is drawn from the font once per printer, and the
-    // cache is bounded for jobs that use many.
+    // Receipts repeat few characters: each cell is drawn from the process-wide font once per
+    // thread, for every printer and preview that thread runs, and the cache is bounded for jobs
+    // that use many.
+    static constexpr std::size_t kMaxCachedCells = 4096;
+    thread_local std::unordered_map<std::uint64_t, Bitmap> cells;
     const std::uint64_t key = cp | (std::uint64_t{wide} << 32) | (std::uint64_t{m_modes.fontB} << 33);
-    if (const auto it = m_cells.find(key); it != m_cells.end())
+    if (const auto it = cells.find(key); it != cells.end())
         return it->second;
-    if (m_cells.size() >= kMaxCachedCells)
-        m_cells.clear();
+    if (cells.size() >= kMaxCachedCells)
+        cells.clear();
     const Bitmap glyph = Font::Default().Glyph(cp);
     Bitmap cell;
     if (m_modes.fontB) {
@@ -182,7 +186,7 @@ const Bitmap& Printer::Cell(char32_t cp, bool wide) const
         // Font A: 12 x 24 cells.
         cell = Resize(glyph, wide ? 24 : 12, 24);
     }
-    return m_cells.emplace(key, std::move(cell)).first->second;
+    return cells.emplace(key, std::move(cell)).first->second;
 }
 
 Bitmap Printer::RenderChar(char32_t cp, bool wide) const
@@ -239,7 +243,7 @@ void Printer::PlaceInPage(const Bitmap& picture, bool wrap)
     m_page->Place(picture, Ascent());
 }
 
-void Printer::PutInline(const Bitmap& picture)
+void Printer::PutInline(Bitmap picture)
 {
     if (m_page)
         return PlaceInPage(picture, true);
@@ -249,8 +253,9 @@ void Printer::PutInline(const Bitmap& picture)
         FlushLine(m_modes.lineSpacing, true);
         StartLine();
     }
-    m_line.push_back({picture, m_lineX});
-    m_lineX += picture.width;
+    const int width = picture.width;
+    m_line.push_back({std::move(picture), m_lineX});
+    m_lineX += width;
     m_lineRight = std::max(m_lineRight, m_lineX);
 }
 
@@ -482,8 +487,7 @@ void Printer::PrintBand(const Bitmap& picture, int x0, int width)
         for (int row = 0; row < slice; ++row) {
             const std::uint8_t* from = &picture.dots[static_cast<std::size_t>(y + row) * picture.width];
             std::uint8_t* to = &m_paper.dots[static_cast<std::size_t>(m_paperY + row) * m_paper.width + x0];
-            for (int x = 0; x < width; ++x)
-                to[x] |= from[x];
+            OrDots(to, from, static_cast<std::size_t>(std::max(width, 0)));
         }
         m_paperY += slice;
         y += slice;

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -118,6 +117,8 @@ public:
     std::mutex& Lock() { return m_lock; }
 
     void SetEventSink(std::function<void(const nlohmann::json&)> sink) { m_eventSink = std::move(sink); }
+    // Without a sink nobody reads events: the interpreter then builds none.
+    bool HasEventSink() const { return static_cast<bool>(m_eventSink); }
     void SetReceiptSink(std::function<void(const Receipt&)> sink) { m_receiptSink = std::move(sink); }
     void SetStateSink(std::function<void()> sink) { m_stateSink = std::move(sink); }
     void Event(nlohmann::json event);
@@ -153,7 +154,7 @@ public:
     // pictures, logos, NV graphics, barcodes and two-dimensional symbols all come here.
     void PrintGraphic(const Bitmap& picture, bool alignable = true);
     // Pictures that sit in the current line like characters (ESC *).
-    void PutInline(const Bitmap& picture);
+    void PutInline(Bitmap picture);
 
     // Page mode.
     bool InPageMode() const { return m_page.has_value(); }
@@ -261,8 +262,6 @@ private:
     std::function<void(const nlohmann::json&)> m_eventSink;
     std::function<void(const Receipt&)> m_receiptSink;
     std::function<void()> m_stateSink;
-    static constexpr std::size_t kMaxCachedCells = 4096;
-    mutable std::unordered_map<std::uint64_t, Bitmap> m_cells; // Cell(), by code point, width and font
 };
 
 } // namespace quorlin::vprinter
