@@ -539,7 +539,8 @@ bool PictureFilter(pappl_job_t* job, pappl_device_t* device, void*)
     if (!bytes || !imaging::DecodeRows(*bytes, sink)) {
         if (sink.tooLarge) {
             papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
-            papplJobSetMessage(job, "The picture is larger than %d dots a side or %zu million dots; job aborted.",
+            papplJobSetMessage(job, "The picture is larger than %d dots a side or %zu megapixels; job aborted.",
+                               kMaxImageSide, kMaxImageBytes >> 20); job aborted.",
                                kMaxImageSide, kMaxImageBytes / 1000000);
         } else {
             papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
