@@ -90,6 +90,10 @@ struct DeviceSlot {
     PrinterLink link;
     // A job lost the printer part-way: what it printed waits for its cut.
     std::atomic<bool> leftoverToCut = false;
+    // Held by a job that prints from its file, for as long as it prints: PAPPL 1.3 can start the
+    // next job of a printer before the last one has ended (after a job cancelled just as it was
+    // about to start), and two jobs must not mix their bytes on one printer.
+    std::mutex printing;
 };
 
 class DeviceSlots {
@@ -442,30 +446,33 @@ struct PrintingJob {
     bool sendFailed = false;    // the printer stopped taking data
 };
 
+// The jobs under way, each with its own encoder. Keyed by job, not by printer: PAPPL 1.3 can
+// start a job while another of the same printer is still printing (after a job cancelled just as
+// it was about to start), and the two must not share one encoder.
 class PrintingJobs {
 public:
-    ReceiptEncoder& Start(pappl_printer_t* printer, int paperDots, Finishing finishing, Reduction reduction)
+    ReceiptEncoder& Start(pappl_job_t* job, int paperDots, Finishing finishing, Reduction reduction)
     {
         const std::lock_guard lock(m_mutex);
-        auto& job = m_jobs[printer];
-        job = std::make_unique<PrintingJob>(PrintingJob{ReceiptEncoder(paperDots, finishing, reduction)});
-        return job->encoder;
+        auto& printing = m_jobs[job];
+        printing = std::make_unique<PrintingJob>(PrintingJob{ReceiptEncoder(paperDots, finishing, reduction)});
+        return printing->encoder;
     }
-    PrintingJob* Of(pappl_printer_t* printer)
+    PrintingJob* Of(pappl_job_t* job)
     {
         const std::lock_guard lock(m_mutex);
-        const auto it = m_jobs.find(printer);
+        const auto it = m_jobs.find(job);
         return it == m_jobs.end() ? nullptr : it->second.get();
     }
-    void Forget(pappl_printer_t* printer)
+    void Forget(pappl_job_t* job)
     {
         const std::lock_guard lock(m_mutex);
-        m_jobs.erase(printer);
+        m_jobs.erase(job);
     }
 
 private:
     std::mutex m_mutex;
-    std::map<pappl_printer_t*, std::unique_ptr<PrintingJob>> m_jobs;
+    std::map<pappl_job_t*, std::unique_ptr<PrintingJob>> m_jobs;
 };
 
 PrintingJobs& Printing()
@@ -532,16 +539,17 @@ public:
 bool PictureFilter(pappl_job_t* job, pappl_device_t* device, void*)
 {
     const char* file = papplJobGetFilename(job);
-    if (papplJobIsCanceled(job) || !file)
+    auto slot = SlotOf(papplJobGetPrinter(job));
+    if (papplJobIsCanceled(job) || !file || !slot)
         return true;
+    const std::lock_guard turn(slot->printing);
     const auto bytes = imaging::ReadFileBytes(file);
     JobPictureSink sink(PaperDotsOf(papplJobGetPrinter(job)));
     if (!bytes || !imaging::DecodeRows(*bytes, sink)) {
         if (sink.tooLarge) {
             papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
             papplJobSetMessage(job, "The picture is larger than %d dots a side or %zu megapixels; job aborted.",
-                               kMaxImageSide, kMaxImageBytes >> 20); job aborted.",
-                               kMaxImageSide, kMaxImageBytes / 1000000);
+                               kMaxImageSide, kMaxImageBytes >> 20);
         } else {
             papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
             papplJobSetMessage(job, "The picture cannot be read; job aborted.");
@@ -563,8 +571,7 @@ bool StartJobCallback(pappl_job_t* job, pappl_pr_options_t* options, pappl_devic
     auto slot = SlotOf(printer);
     if (!slot || !WaitUntilReady(job, printer, *slot))
         return false;
-    ReceiptEncoder& encoder =
-        Printing().Start(printer, PaperDotsOf(printer), FinishingOf(options), ReductionOf(options));
+    ReceiptEncoder& encoder = Printing().Start(job, PaperDotsOf(printer), FinishingOf(options), ReductionOf(options));
     encoder.StartJob(slot->leftoverToCut.exchange(false));
     return Send(job, device, encoder, 0);
 }
@@ -587,7 +594,7 @@ bool ClientLinesAreOneBit(pappl_job_t* job, const pappl_pr_options_t* options)
 bool StartPageCallback(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page)
 {
     pappl_printer_t* printer = papplJobGetPrinter(job);
-    PrintingJob* printing = Printing().Of(printer);
+    PrintingJob* printing = Printing().Of(job);
     if (!printing)
         return false;
     ReceiptEncoder& encoder = printing->encoder;
@@ -626,7 +633,7 @@ bool StartPageCallback(pappl_job_t* job, pappl_pr_options_t* options, pappl_devi
 bool WriteLineCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device, unsigned,
                        const unsigned char* line)
 {
-    PrintingJob* printing = Printing().Of(papplJobGetPrinter(job));
+    PrintingJob* printing = Printing().Of(job);
     // PAPPL takes no notice of a line that failed, so the lines after a failed send are dropped.
     if (!printing || printing->sendFailed)
         return false;
@@ -637,7 +644,7 @@ bool WriteLineCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* de
 
 bool EndPageCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device, unsigned)
 {
-    PrintingJob* printing = Printing().Of(papplJobGetPrinter(job));
+    PrintingJob* printing = Printing().Of(job);
     if (!printing)
         return false;
     printing->encoder.EndPage();
@@ -653,7 +660,7 @@ bool EndPageCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* devi
 bool EndJobCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device)
 {
     pappl_printer_t* printer = papplJobGetPrinter(job);
-    PrintingJob* printing = Printing().Of(printer);
+    PrintingJob* printing = Printing().Of(job);
     bool ok = printing != nullptr;
     if (printing) {
         if (printing->failed || printing->sendFailed)
@@ -665,7 +672,7 @@ bool EndJobCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* devic
             slot->leftoverToCut = true;
     }
     papplDeviceFlush(device);
-    Printing().Forget(printer);
+    Printing().Forget(job);
     return ok;
 }
 
@@ -674,9 +681,16 @@ bool PrintFileCallback(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* de
 {
     pappl_printer_t* printer = papplJobGetPrinter(job);
     auto slot = SlotOf(printer);
-    if (!slot || !WaitUntilReady(job, printer, *slot))
+    const char* file = papplJobGetFilename(job);
+    // A job cancelled just as it was about to start comes here without its file.
+    if (papplJobIsCanceled(job) || !file)
+        return true;
+    if (!slot)
         return false;
-    std::ifstream in(papplJobGetFilename(job), std::ios::binary);
+    const std::lock_guard turn(slot->printing);
+    if (!WaitUntilReady(job, printer, *slot))
+        return false;
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
         papplJobSetMessage(job, "The job's file cannot be read.");
         return false;
@@ -732,11 +746,6 @@ void IdentifyCallback(pappl_printer_t* printer, pappl_identify_actions_t, const 
     slot->link.ClosePorts();
 }
 
-void DeleteCallback(pappl_printer_t* printer, pappl_pr_driver_data_t*)
-{
-    Printing().Forget(printer);
-}
-
 // ---- Drivers ----
 
 void AddKeywords(ipp_t* attrs, const char* name, std::initializer_list<const char*> values, const char* chosen)
@@ -763,7 +772,6 @@ bool DriverCallback(pappl_system_t*, const char* driverName, const char* deviceU
     data->status_cb = StatusCallback;
     data->testpage_cb = TestPageCallback;
     data->identify_cb = IdentifyCallback;
-    data->delete_cb = DeleteCallback;
 
     data->format = kRawFormat;
     std::snprintf(data->make_and_model, sizeof data->make_and_model, "Quorlin %s", driver->description);
