@@ -23,6 +23,8 @@ packages=(
   cups-ipp-utils tesseract-ocr tesseract-ocr-eng chromium
   # driver print test: a private scheduler with the generic PDF printer, its output read back
   cups-daemon cups-filters poppler-utils
+  # the printer application's server benchmark draws its PWG raster job with Ghostscript
+  ghostscript
   # the Debian package: its build, lintian, and the install test in a debootstrap chroot
   debhelper dpkg-dev help2man lintian debootstrap desktop-file-utils
   # virtual printer: its fixed bitmap font, zbarimg and ZXingReader to read back the codes it prints

@@ -5,7 +5,9 @@
 
 #include "imaging/ScaledGrey.h"
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace quorlin::imaging {
@@ -24,5 +26,7 @@ std::optional<Dither> DitherFromName(std::string_view name);
 
 // Reduces the grey picture in place to 0 (black) and 255 (white) with the given dither (not Off).
 void ApplyDither(GreyImage& grey, Dither dither);
+// The same on `width` x `height` grey dots held elsewhere, row after row from the top.
+void ApplyDither(std::span<std::uint8_t> dots, int width, int height, Dither dither);
 
 } // namespace quorlin::imaging

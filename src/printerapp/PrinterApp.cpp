@@ -40,6 +40,8 @@ using commands::kPrintDensityMin;
 constexpr const char* kAppName = "quorlin-printer-app";
 constexpr int kResolution = 203;
 constexpr auto kAnswerWait = 1000ms;
+// How long a status poll's "can print" stands for the job that comes next.
+constexpr auto kFreshStatus = 1000ms;
 // The longest page taken: 10 m of receipt. A longer one is a fault of the sender, not a receipt.
 constexpr unsigned kMaxPageRows = 10 * 1000 * kDotsPerMm;
 // The largest JPEG or PNG job: its dots, and its longest side. 32 million dots is a photograph of
@@ -94,6 +96,11 @@ struct DeviceSlot {
     // next job of a printer before the last one has ended (after a job cancelled just as it was
     // about to start), and two jobs must not mix their bytes on one printer.
     std::mutex printing;
+    // When PAPPL's status poll last heard that the printer can print (steady clock; 0: not). A
+    // client asks for a queue's attributes right before it sends a job, and PAPPL polls the
+    // printer for them: the job that follows within kFreshStatus takes that answer instead of
+    // asking again, which would hold its first byte back by another ask and the link's pauses.
+    std::atomic<std::chrono::steady_clock::rep> polledReady = 0;
 };
 
 class DeviceSlots {
@@ -359,7 +366,9 @@ bool StatusCallback(pappl_printer_t* printer)
     if (!slot)
         return false;
     LinkResult result;
-    const bool answered = AskPrinter(printer, *slot, result).has_value();
+    const auto condition = AskPrinter(printer, *slot, result);
+    const bool answered = condition.has_value();
+    slot->polledReady = answered && condition->ready ? std::chrono::steady_clock::now().time_since_epoch().count() : 0;
     if (answered)
         SendDensityIfChanged(printer, *slot);
     slot->link.ClosePorts();
@@ -569,7 +578,12 @@ bool StartJobCallback(pappl_job_t* job, pappl_pr_options_t* options, pappl_devic
 {
     pappl_printer_t* printer = papplJobGetPrinter(job);
     auto slot = SlotOf(printer);
-    if (!slot || !WaitUntilReady(job, printer, *slot))
+    if (!slot)
+        return false;
+    // A poll's answer serves one job at most; the pages after the first ask for themselves.
+    const std::chrono::steady_clock::duration sincePoll(std::chrono::steady_clock::now().time_since_epoch().count() -
+                                                        slot->polledReady.exchange(0));
+    if (sincePoll >= kFreshStatus && !WaitUntilReady(job, printer, *slot))
         return false;
     ReceiptEncoder& encoder = Printing().Start(job, PaperDotsOf(printer), FinishingOf(options), ReductionOf(options));
     encoder.StartJob(slot->leftoverToCut.exchange(false));

@@ -29,6 +29,24 @@ inline unsigned BitAt(std::span<const std::uint8_t> line, int dot)
     return (line[static_cast<std::size_t>(dot >> 3)] >> (7 - (dot & 7))) & 1u;
 }
 
+// Reduced dots (below 128 black) packed eight to a byte, the leftmost in bit 7. Without a branch
+// a dot: after a dither, black and white alternate too irregularly for a branch to be foreseen.
+void PackDots(const std::uint8_t* dots, int count, std::uint8_t* packed)
+{
+    for (int i = 0; i < count / 8; ++i, dots += 8) {
+        unsigned byte = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            byte = (byte << 1) | (dots[bit] < 128 ? 1u : 0u);
+        packed[i] = static_cast<std::uint8_t>(byte);
+    }
+    if (const int rest = count % 8) {
+        unsigned byte = 0;
+        for (int bit = 0; bit < rest; ++bit)
+            byte |= (dots[bit] < 128 ? 0x80u : 0u) >> bit;
+        packed[count / 8] = static_cast<std::uint8_t>(byte);
+    }
+}
+
 } // namespace
 
 ReceiptEncoder::ReceiptEncoder(int paperDots, Finishing finishing, Reduction reduction)
@@ -87,16 +105,20 @@ void ReceiptEncoder::Line(std::span<const std::uint8_t> line)
         return;
     }
     std::uint8_t* out = m_grey.data() + static_cast<std::size_t>(m_greyRows) * m_paperDots;
-    const bool inverted = m_format == LineFormat::Black8;
+    // The paper's dots that the line covers, [first, last); white around them.
     const long available = std::min<long>(static_cast<long>(line.size()), m_width);
-    for (int x = 0; x < m_paperDots; ++x) {
-        const long src = static_cast<long>(x) + m_offset;
-        if (src < 0 || src >= available)
-            out[x] = 255;
+    const int first = static_cast<int>(std::clamp<long>(-static_cast<long>(m_offset), 0, m_paperDots));
+    const int last = static_cast<int>(std::clamp<long>(available - m_offset, first, m_paperDots));
+    std::fill(out, out + first, 255);
+    if (last > first) {
+        const std::uint8_t* in = line.data() + (static_cast<long>(first) + m_offset);
+        if (m_format == LineFormat::Black8)
+            std::transform(in, in + (last - first), out + first,
+                           [](std::uint8_t v) { return static_cast<std::uint8_t>(255 - v); });
         else
-            out[x] = inverted ? static_cast<std::uint8_t>(255 - line[static_cast<std::size_t>(src)])
-                              : line[static_cast<std::size_t>(src)];
+            std::copy(in, in + (last - first), out + first);
     }
+    std::fill(out + last, out + m_paperDots, 255);
     // White lines before a band are paper, not part of the picture below them: a band starts at
     // the picture's first line, so that the blocks of the adaptive threshold lie on the picture
     // and white paper does not pull the threshold of its top rows.
@@ -122,22 +144,16 @@ void ReceiptEncoder::ReduceGrey()
         if (m_reduction == Reduction::Adaptive) {
             imaging::AdaptiveThreshold(grey, m_paperDots, m_greyRows);
         } else {
-            imaging::GreyImage image;
-            image.width = m_paperDots;
-            image.height = m_greyRows;
-            image.dots.assign(grey.begin(), grey.end());
-            imaging::ApplyDither(image, m_reduction == Reduction::Diffusion ? imaging::Dither::FloydSteinberg
-                                                                            : imaging::Dither::Ordered);
-            std::copy(image.dots.begin(), image.dots.end(), grey.begin());
+            imaging::ApplyDither(grey, m_paperDots, m_greyRows,
+                                 m_reduction == Reduction::Diffusion ? imaging::Dither::FloydSteinberg
+                                                                     : imaging::Dither::Ordered);
         }
     }
     for (int y = 0; y < m_greyRows; ++y) {
-        const std::uint8_t* dots = grey.data() + static_cast<std::size_t>(y) * m_paperDots;
-        std::fill(m_row.begin(), m_row.end(), 0);
-        if (!allWhite)
-            for (int x = 0; x < m_paperDots; ++x)
-                if (dots[x] < 128)
-                    m_row[static_cast<std::size_t>(x >> 3)] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
+        if (allWhite)
+            std::fill(m_row.begin(), m_row.end(), 0);
+        else
+            PackDots(grey.data() + static_cast<std::size_t>(y) * m_paperDots, m_paperDots, m_row.data());
         PushRow(m_row.data());
     }
     m_greyRows = 0;

@@ -145,6 +145,47 @@ TEST(ReceiptEncoder, GreyIsReducedByTheChosenReduction)
     }
 }
 
+// The bytes of a grey ramp and of a photograph-like picture, three bands tall, against checksums
+// of what the encoder sent before its reductions were made faster: a faster reduction must still
+// set the same dots. An intended change of the dots changes these sums, and says so here.
+TEST(ReceiptEncoder, GreyReductionsKeepTheirDots)
+{
+    using Picture = std::function<std::uint8_t(int x, int y)>;
+    const Picture ramp = [](int x, int y) { return static_cast<std::uint8_t>((x * 255 / 575 + y / 3) % 256); };
+    const Picture photo = [](int x, int y) {
+        return static_cast<std::uint8_t>((x * 255 / 576 + y * 3 + (x ^ y) % 17 + (x * y) % 29) % 256);
+    };
+    struct Case {
+        const char* name;
+        const Picture& picture;
+        Reduction reduction;
+        std::uint64_t sum;
+    };
+    const Case cases[] = {
+        {"ramp adaptive", ramp, Reduction::Adaptive, 9813088667895189978u},
+        {"ramp diffusion", ramp, Reduction::Diffusion, 9057673232407875528u},
+        {"ramp ordered", ramp, Reduction::Ordered, 7860891439858296578u},
+        {"photo adaptive", photo, Reduction::Adaptive, 7098658028398087394u},
+        {"photo diffusion", photo, Reduction::Diffusion, 1126943527630989959u},
+        {"photo ordered", photo, Reduction::Ordered, 3549643601048744330u},
+    };
+    for (const Case& c : cases) {
+        ReceiptEncoder encoder(576, Finishing{.cut = CutWhen::Never}, c.reduction);
+        encoder.StartPage(576, LineFormat::Grey);
+        std::vector<std::uint8_t> line(576);
+        for (int y = 0; y < 2 * kBandRows + 100; ++y) {
+            for (int x = 0; x < 576; ++x)
+                line[static_cast<std::size_t>(x)] = c.picture(x, y);
+            encoder.Line(line);
+        }
+        encoder.EndPage();
+        std::uint64_t sum = 14695981039346656037u; // FNV-1a
+        for (const char byte : encoder.TakeOutput())
+            sum = (sum ^ static_cast<std::uint8_t>(byte)) * 1099511628211u;
+        EXPECT_EQ(sum, c.sum) << c.name;
+    }
+}
+
 // A picture centred on a long page, as PAPPL draws JPEG and PNG jobs: with skipTopBlank the paper
 // above it is not fed, while the blank lines inside it still are; a document page keeps its top.
 TEST(ReceiptEncoder, PicturePagesDropTheirBlankTop)

@@ -145,6 +145,37 @@ TEST_F(PrinterApp, StatusReachesTheQueueAndAJobWaitsForPaper)
     EXPECT_EQ(printer.BandHeights(), (std::vector<int>{40, 10}));
 }
 
+// A client asks for the queue's attributes right before it sends a job, and PAPPL polls the
+// printer for them: the job takes that answer and does not ask again, which would hold its first
+// byte back. A job with no poll just before it asks for itself.
+TEST_F(PrinterApp, AJobRightAfterAStatusPollTakesItsAnswer)
+{
+    VirtualPrinter printer("127.0.41.70", 80, m_dir.path());
+    AddPrinter("poll", "receipt_80mm", printer.Uri());
+    const fs::path file = m_dir / "poll.pwg";
+    WriteRaster(file, 576, 100, true, Receiptish);
+    const auto asks = [&] { return printer.Events("ESC v").size(); };
+    const auto asksOfJob = [&](bool polled) {
+        std::this_thread::sleep_for(1500ms); // past the time a poll's answer serves a job
+        if (polled) {
+            const auto before = asks();
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    PrinterAttribute("poll", "printer-state-reasons");
+                    return asks() > before;
+                },
+                5s));
+        }
+        const auto before = asks();
+        EXPECT_EQ(WaitJobEnd("poll", Submit("poll", file, "image/pwg-raster")).state, IPP_JSTATE_COMPLETED);
+        return asks() - before;
+    };
+    const auto alone = asksOfJob(false);
+    EXPECT_GE(alone, 1u);
+    EXPECT_EQ(asksOfJob(true), alone - 1);
+    EXPECT_EQ(asksOfJob(false), alone);
+}
+
 // printer-darkness-configured becomes the density the printer stores, sent once when it changes
 // and never with a job.
 TEST_F(PrinterApp, DarknessIsStoredOnceWhenItChanges)
