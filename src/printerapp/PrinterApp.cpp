@@ -7,6 +7,7 @@
 #include "link/PrinterLink.h"
 #include "link/PrinterStatus.h"
 #include "printerapp/DeviceUri.h"
+#include "printerapp/NetworkDevices.h"
 #include "printerapp/PrinterCondition.h"
 #include "printerapp/ReceiptEncoder.h"
 #include "printerapp/TestPage.h"
@@ -49,6 +50,9 @@ constexpr unsigned kMaxPageRows = 10 * 1000 * kDotsPerMm;
 // refused before it is decoded rather than keeping a small till computer busy.
 constexpr std::size_t kMaxImageBytes = 32 * 1024 * 1024;
 constexpr int kMaxImageSide = 16384;
+// How long the device list listens for network printers answering the search: they answer
+// within milliseconds; a second covers a busy network and keeps the Add Printer page quick.
+constexpr auto kDeviceSearch = 1000ms;
 // What the printers take: ESC/POS bytes, passed to them as they are.
 constexpr const char* kRawFormat = "application/vnd.escpos";
 // Bytes gathered before they go to the printer: a few bands, so that the printer gets its data in
@@ -140,7 +144,7 @@ struct OpenDevice {
     std::string sendError; // why the last send failed, for the job's message
 };
 
-bool ListDevices(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*)
+bool ListDevices(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t errorCb, void* errorData)
 {
     for (const PortEntry& port : ListPorts()) {
         if (port.kind == PortKind::LPT)
@@ -152,6 +156,13 @@ bool ListDevices(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*)
         if ((cb)(info.c_str(), DeviceUriFor(port).c_str(), "", data))
             return true;
     }
+    const auto report = [&](const std::string& problem) {
+        if (errorCb)
+            (errorCb)(problem.c_str(), errorData);
+    };
+    for (const NetworkDevice& device : SearchNetworkPrinters(kDeviceSearch, report))
+        if ((cb)(device.info.c_str(), device.uri.c_str(), "", data))
+            return true;
     return false;
 }
 

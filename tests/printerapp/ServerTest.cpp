@@ -2,6 +2,7 @@
 // its queues on virtual printers on loopback: jobs in, the printer's bytes and receipts out, and
 // CUPS's own conformance tests against a queue of each driver.
 #include "ServerFixture.h"
+#include "support/NetNamespace.h"
 
 namespace quorlin::printerapp {
 namespace {
@@ -90,6 +91,12 @@ TEST_F(PrinterApp, UsbAndSerialDevices)
     }
     const std::string env =
         "QUORLIN_SYSFS_ROOT=" + (usbRoot / "sys").string() + " QUORLIN_DEV_ROOT=" + (usbRoot / "dev").string() + " ";
+    // The list also searches the network for printers: from a network of its own, so that the
+    // search's broadcast never leaves this computer.
+    if (const auto why = quorlin::test::NamespaceUnavailable(); !why.empty())
+        GTEST_SKIP() << "the device list searches the network: " << why;
+    const quorlin::test::NetNamespace quiet;
+    const auto inside = quiet.Enter();
     const auto listed = Shell(env + QUORLIN_PRINTER_APP + " devices").first;
     EXPECT_NE(listed.find("usblp://" + (usbRoot / "dev/usb/lp0").string()), std::string::npos) << listed;
 }
