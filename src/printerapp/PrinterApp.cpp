@@ -144,7 +144,7 @@ struct OpenDevice {
     std::string sendError; // why the last send failed, for the job's message
 };
 
-bool ListDevices(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t errorCb, void* errorData)
+bool ListDevices(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t, void*)
 {
     for (const PortEntry& port : ListPorts()) {
         if (port.kind == PortKind::LPT)
@@ -156,6 +156,12 @@ bool ListDevices(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t errorCb, 
         if ((cb)(info.c_str(), DeviceUriFor(port).c_str(), "", data))
             return true;
     }
+    return false;
+}
+
+// Network printers, listed only when network devices are asked for: the search broadcasts.
+bool ListNetworkDevices(pappl_device_cb_t cb, void* data, pappl_deverror_cb_t errorCb, void* errorData)
+{
     const auto report = [&](const std::string& problem) {
         if (errorCb)
             (errorCb)(problem.c_str(), errorData);
@@ -248,10 +254,12 @@ void RegisterDeviceSchemes()
         const pappl_devtype_t type = std::strcmp(scheme, "socket") == 0  ? PAPPL_DEVTYPE_CUSTOM_NETWORK
                                      : std::strcmp(scheme, "usblp") == 0 ? PAPPL_DEVTYPE_USB
                                                                          : PAPPL_DEVTYPE_CUSTOM_LOCAL;
-        // The local ports are listed once, under the USB scheme.
-        papplDeviceAddScheme(scheme, type, std::strcmp(scheme, "usblp") == 0 ? ListDevices : nullptr,
-                             OpenDeviceCallback, CloseDeviceCallback, ReadDeviceCallback, WriteDeviceCallback,
-                             DeviceStatusCallback, nullptr);
+        // The local ports are listed once, under the USB scheme; network printers under socket.
+        const pappl_devlist_cb_t list = type == PAPPL_DEVTYPE_USB              ? ListDevices
+                                        : type == PAPPL_DEVTYPE_CUSTOM_NETWORK ? ListNetworkDevices
+                                                                               : nullptr;
+        papplDeviceAddScheme(scheme, type, list, OpenDeviceCallback, CloseDeviceCallback, ReadDeviceCallback,
+                             WriteDeviceCallback, DeviceStatusCallback, nullptr);
     }
 }
 
