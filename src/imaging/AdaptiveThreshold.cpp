@@ -1,7 +1,9 @@
 #include "imaging/AdaptiveThreshold.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace quorlin::imaging {
 
@@ -314,6 +316,35 @@ bool AdaptiveThreshold(std::span<std::uint8_t> grey, int width, int height)
         return false;
     ApplyThresholdMap(grey, width, height, blocks.values, blocks.mw, blocks.mh);
     return true;
+}
+
+namespace {
+
+// Eight reduced dots as one byte, the first dot in bit 7. The top bits of the inverted dots, one a
+// byte, are gathered into the top byte by one multiplication: dot k's bit 8k lands on bit 63 - k,
+// and every other product bit falls outside the top byte.
+std::uint8_t PackEight(const std::uint8_t* dots)
+{
+    std::uint64_t word;
+    std::memcpy(&word, dots, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word); // dot k in byte k counted from the low end
+    const std::uint64_t black = (~word & 0x8080808080808080u) >> 7;
+    return static_cast<std::uint8_t>((black * 0x8040201008040201u) >> 56);
+}
+
+} // namespace
+
+void PackRow(const std::uint8_t* dots, int width, std::uint8_t* out)
+{
+    const int whole = width / 8 * 8;
+    for (int x = 0; x < whole; x += 8)
+        *out++ = PackEight(dots + x);
+    if (whole < width) {
+        std::uint8_t tail[8];
+        std::fill(std::copy(dots + whole, dots + width, tail), tail + 8, std::uint8_t{255});
+        *out = PackEight(tail);
+    }
 }
 
 } // namespace quorlin::imaging

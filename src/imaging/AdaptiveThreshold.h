@@ -49,4 +49,8 @@ void ApplyThresholdMap(std::span<std::uint8_t> grey, int width, int height, std:
 // threshold cannot be found (an empty picture).
 bool AdaptiveThreshold(std::span<std::uint8_t> grey, int width, int height);
 
+// One row of reduced dots (below 128 black: this reduction's 0, a dither's 0) packed eight to a
+// byte, the first dot in bit 7, the bits past `width` white.
+void PackRow(const std::uint8_t* dots, int width, std::uint8_t* out);
+
 } // namespace quorlin::imaging

@@ -5,25 +5,10 @@
 #include <utility>
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 namespace quorlin {
 
 namespace {
-
-// Eight reduced dots of a row (0 black, 255 white) as one byte, the first dot in bit 7. The top
-// bits of the inverted dots, one a byte, are gathered into the top byte by one multiplication:
-// dot k's bit 8k lands on bit 63 - k, and every other product bit falls outside the top byte.
-std::uint8_t PackEight(const std::uint8_t* dots)
-{
-    std::uint64_t word;
-    std::memcpy(&word, dots, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word); // dot k in byte k counted from the low end
-    const std::uint64_t black = (~word & 0x8080808080808080u) >> 7;
-    return static_cast<std::uint8_t>((black * 0x8040201008040201u) >> 56);
-}
 
 // An 8 x 8 block of dots given as eight row bytes, the top row in the high byte, turned into its
 // eight column bytes, the left column in the high byte (three rounds of swapping sub-blocks).
@@ -34,19 +19,6 @@ std::uint64_t Transpose8x8(std::uint64_t x)
     return (x & 0xF0F0F0F00F0F0F0Fu) | ((x & 0x00000000F0F0F0F0u) << 28) | ((x >> 28) & 0x00000000F0F0F0F0u);
 }
 
-// One row of reduced dots packed into its bytes, the dots past width white.
-void PackRow(const std::uint8_t* dots, int width, std::uint8_t* out)
-{
-    const int whole = width / 8 * 8;
-    for (int x = 0; x < whole; x += 8)
-        *out++ = PackEight(dots + x);
-    if (whole < width) {
-        std::uint8_t tail[8];
-        std::fill(std::copy(dots + whole, dots + width, tail), tail + 8, std::uint8_t{255});
-        *out = PackEight(tail);
-    }
-}
-
 // The grey picture reduced to black and white and packed in rows: W8 / 8 bytes a row, H8 rows, the
 // dots past width and height white.
 std::vector<std::uint8_t> ReduceToRows(const imaging::GreyImage& grey, const imaging::BlockThresholds& blocks)
@@ -55,7 +27,7 @@ std::vector<std::uint8_t> ReduceToRows(const imaging::GreyImage& grey, const ima
     std::vector<std::uint8_t> packed(rowBytes * ((static_cast<std::size_t>(grey.height) + 7) / 8 * 8));
     imaging::ReduceRows(
         grey.dots, grey.width, grey.height, blocks.values, blocks.mw, blocks.mh,
-        [&](int y, const std::uint8_t* dots) { PackRow(dots, grey.width, packed.data() + y * rowBytes); });
+        [&](int y, const std::uint8_t* dots) { imaging::PackRow(dots, grey.width, packed.data() + y * rowBytes); });
     return packed;
 }
 
@@ -65,8 +37,8 @@ std::vector<std::uint8_t> PackRows(const imaging::GreyImage& reduced)
     const std::size_t rowBytes = (static_cast<std::size_t>(reduced.width) + 7) / 8;
     std::vector<std::uint8_t> packed(rowBytes * ((static_cast<std::size_t>(reduced.height) + 7) / 8 * 8));
     for (int y = 0; y < reduced.height; ++y)
-        PackRow(reduced.dots.data() + static_cast<std::size_t>(y) * reduced.width, reduced.width,
-                packed.data() + y * rowBytes);
+        imaging::PackRow(reduced.dots.data() + static_cast<std::size_t>(y) * reduced.width, reduced.width,
+                         packed.data() + y * rowBytes);
     return packed;
 }
 

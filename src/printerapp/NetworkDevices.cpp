@@ -2,7 +2,8 @@
 
 #include "link/TcpConnection.h"
 #include "netadmin/AutoIpSearch.h"
-#include "netadmin/StopSignal.h"
+
+#include <thread>
 
 namespace quorlin::printerapp {
 
@@ -11,8 +12,7 @@ std::vector<NetworkDevice> SearchNetworkPrinters(std::chrono::milliseconds liste
 {
     netadmin::AutoIpSearch search({.found = {}, .problem = problem});
     search.Start();
-    netadmin::StopSignal never;
-    never.WaitFor(listen);
+    std::this_thread::sleep_for(listen);
     search.Stop();
     std::vector<NetworkDevice> devices;
     for (const netadmin::AutoIpEntry& entry : search.Entries()) {

@@ -15,6 +15,7 @@
 #include <pappl/pappl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -48,13 +49,15 @@ constexpr unsigned kMaxPageRows = 10 * 1000 * kDotsPerMm;
 // The largest JPEG or PNG job: its dots, and its longest side. 32 million dots is a photograph of
 // 32 megapixels, far more than the 576 dots of a receipt's width need; a file that claims more is
 // refused before it is decoded rather than keeping a small till computer busy.
-constexpr std::size_t kMaxImageBytes = 32 * 1024 * 1024;
+constexpr std::size_t kMaxImageDots = 32 * 1024 * 1024;
 constexpr int kMaxImageSide = 16384;
 // How long the device list listens for network printers answering the search: they answer
 // within milliseconds; a second covers a busy network and keeps the Add Printer page quick.
 constexpr auto kDeviceSearch = 1000ms;
 // What the printers take: ESC/POS bytes, passed to them as they are.
 constexpr const char* kRawFormat = "application/vnd.escpos";
+// The picture formats that PAPPL places on the page itself (through our PictureFilter).
+constexpr std::array<const char*, 2> kPictureFormats = {"image/jpeg", "image/png"};
 // Bytes gathered before they go to the printer: a few bands, so that the printer gets its data in
 // large acknowledged pieces without waiting for the whole page.
 constexpr std::size_t kSendChunk = 32 * 1024;
@@ -554,7 +557,7 @@ public:
     bool begin(int width, int height) override
     {
         tooLarge = width > kMaxImageSide || height > kMaxImageSide ||
-                   std::uint64_t(width) * std::uint64_t(height) > kMaxImageBytes;
+                   std::uint64_t(width) * std::uint64_t(height) > kMaxImageDots;
         return !tooLarge && ScaledGreySink::begin(width, height);
     }
     bool tooLarge = false;
@@ -566,18 +569,21 @@ public:
 // the page and hands its lines to the raster callbacks like any other page.
 bool PictureFilter(pappl_job_t* job, pappl_device_t* device, void*)
 {
+    pappl_printer_t* printer = papplJobGetPrinter(job);
     const char* file = papplJobGetFilename(job);
-    auto slot = SlotOf(papplJobGetPrinter(job));
-    if (papplJobIsCanceled(job) || !file || !slot)
+    if (papplJobIsCanceled(job) || !file)
         return true;
+    auto slot = SlotOf(printer);
+    if (!slot)
+        return false;
     const std::lock_guard turn(slot->printing);
     const auto bytes = imaging::ReadFileBytes(file);
-    JobPictureSink sink(PaperDotsOf(papplJobGetPrinter(job)));
+    JobPictureSink sink(PaperDotsOf(printer));
     if (!bytes || !imaging::DecodeRows(*bytes, sink)) {
         if (sink.tooLarge) {
             papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
             papplJobSetMessage(job, "The picture is larger than %d dots a side or %zu megapixels; job aborted.",
-                               kMaxImageSide, kMaxImageBytes >> 20);
+                               kMaxImageSide, kMaxImageDots >> 20);
         } else {
             papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
             papplJobSetMessage(job, "The picture cannot be read; job aborted.");
@@ -659,7 +665,9 @@ bool StartPageCallback(pappl_job_t* job, pappl_pr_options_t* options, pappl_devi
     printing->lines = 0;
     // PAPPL draws JPEG and PNG jobs itself, centred on the length of the page.
     const std::string_view document = papplJobGetFormat(job);
-    encoder.StartPage(static_cast<int>(header.cupsWidth), format, document == "image/jpeg" || document == "image/png");
+    const bool picture =
+        std::any_of(kPictureFormats.begin(), kPictureFormats.end(), [&](const char* f) { return document == f; });
+    encoder.StartPage(static_cast<int>(header.cupsWidth), format, picture);
     return true;
 }
 
@@ -977,7 +985,7 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void*)
     papplSystemSetPrinterDrivers(system, static_cast<int>(std::size(gDrivers)), gDrivers, AutoAddCallback, nullptr,
                                  DriverCallback, nullptr);
     papplSystemSetMIMECallback(system, DetectFormat, nullptr);
-    for (const char* picture : {"image/jpeg", "image/png"})
+    for (const char* picture : kPictureFormats)
         papplSystemAddMIMEFilter(system, picture, kRawFormat, PictureFilter, nullptr);
     papplSystemSetFooterHTML(system, "Quorlin receipt printers");
     papplSystemLoadState(system, StateFile().c_str());

@@ -29,24 +29,6 @@ inline unsigned BitAt(std::span<const std::uint8_t> line, int dot)
     return (line[static_cast<std::size_t>(dot >> 3)] >> (7 - (dot & 7))) & 1u;
 }
 
-// Reduced dots (below 128 black) packed eight to a byte, the leftmost in bit 7. Without a branch
-// a dot: after a dither, black and white alternate too irregularly for a branch to be foreseen.
-void PackDots(const std::uint8_t* dots, int count, std::uint8_t* packed)
-{
-    for (int i = 0; i < count / 8; ++i, dots += 8) {
-        unsigned byte = 0;
-        for (int bit = 0; bit < 8; ++bit)
-            byte = (byte << 1) | (dots[bit] < 128 ? 1u : 0u);
-        packed[i] = static_cast<std::uint8_t>(byte);
-    }
-    if (const int rest = count % 8) {
-        unsigned byte = 0;
-        for (int bit = 0; bit < rest; ++bit)
-            byte |= (dots[bit] < 128 ? 0x80u : 0u) >> bit;
-        packed[count / 8] = static_cast<std::uint8_t>(byte);
-    }
-}
-
 } // namespace
 
 ReceiptEncoder::ReceiptEncoder(int paperDots, Finishing finishing, Reduction reduction)
@@ -153,7 +135,7 @@ void ReceiptEncoder::ReduceGrey()
         if (allWhite)
             std::fill(m_row.begin(), m_row.end(), 0);
         else
-            PackDots(grey.data() + static_cast<std::size_t>(y) * m_paperDots, m_paperDots, m_row.data());
+            imaging::PackRow(grey.data() + static_cast<std::size_t>(y) * m_paperDots, m_paperDots, m_row.data());
         PushRow(m_row.data());
     }
     m_greyRows = 0;
