@@ -1,5 +1,6 @@
 #include "ui/firmware/UpgradeDialog.h"
 
+#include "FileDialogAnswer.h"
 #include "UpgradePrinter.h"
 #include "ui/common/InfoBox.h"
 #include "ui/common/LinkRunner.h"
@@ -37,20 +38,9 @@ private:
     // Answers the next file dialog: notes its title and filters, then picks `path` (or cancels).
     void answerFileDialog(const QString& path)
     {
-        QTimer::singleShot(20, this, [this, path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                answerFileDialog(path); // not open yet
-                return;
-            }
-            m_fileDialogTitle = dialog->windowTitle();
-            m_fileDialogFilters = dialog->nameFilters();
-            if (path.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept"); // a protected slot
+        quorlin::test::AnswerFileDialog(path, [this](QFileDialog& dialog) {
+            m_fileDialogTitle = dialog.windowTitle();
+            m_fileDialogFilters = dialog.nameFilters();
         });
     }
 
@@ -312,7 +302,8 @@ private slots:
             QVERIFY(button(dialog, "openFirmware")->isEnabled());
         }
         QVERIFY(progress(dialog)->value() < 100);
-        QVERIFY(!m_runner->busy());
+        // A dialog that closes is hidden before the link worker has wound the stopped job up.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_runner->busy(), 10000);
         QVERIFY(!quorlin::Link().IsOpen(quorlin::PortKind::NET));
         QCOMPARE(m_printer->Upgrades(), 0);
     }

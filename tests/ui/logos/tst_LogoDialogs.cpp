@@ -2,6 +2,7 @@
 // the refusals that send nothing, what the printer stores and prints, and the preview showing
 // exactly the dots that go out.
 #include "DialogBench.h"
+#include "FileDialogAnswer.h"
 #include "LanguageLibrary.h"
 #include "support/Hex.h"
 
@@ -95,19 +96,8 @@ struct FileDialogSeen {
 };
 void AnswerFileDialog(FileDialogSeen& seen, const QString& path)
 {
-    QTimer::singleShot(20, [&seen, path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            AnswerFileDialog(seen, path); // not open yet
-            return;
-        }
-        seen = {dialog->windowTitle(), dialog->directory().absolutePath(), dialog->nameFilters()};
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept");
+    quorlin::test::AnswerFileDialog(path, [&seen](QFileDialog& dialog) {
+        seen = {dialog.windowTitle(), dialog.directory().absolutePath(), dialog.nameFilters()};
     });
 }
 
